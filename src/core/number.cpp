@@ -68,7 +68,10 @@ T ParseOrThrow(std::string_view text) {
 template <typename T>
 std::optional<T> TryParseReal(std::string_view text) {
     std::string_view s = TrimAscii(text);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+        if (!s.empty() && s.front() == '-') return std::nullopt;  // one sign only
+    }
     if (s.empty()) return std::nullopt;
     // Refuse the textual forms from_chars would otherwise accept.
     for (char c : s) {
@@ -134,9 +137,13 @@ std::string Format(double value) {
 }
 
 std::string FormatFixed(double value, int decimals) {
-    char buf[512];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    return ec == std::errc() ? std::string(buf, p) : std::string();
+    if (decimals < 0) decimals = 0;
+    // Sign, up to 309 integer digits, the point and the decimals.
+    std::string buf(static_cast<std::size_t>(decimals) + 320, '\0');
+    auto [p, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) return std::string();
+    buf.resize(static_cast<std::size_t>(p - buf.data()));
+    return buf;
 }
 
 std::int32_t RoundHalfEven(double value) {

@@ -1,0 +1,1 @@
+#include "platform/sys_pause.h"
