@@ -1,0 +1,318 @@
+#include "engine/scene_builder.h"
+
+#include <string>
+
+#include "media/assets/downloader.h"
+#include "media/audio/audio_channel.h"
+#include "media/image/screen_effects.h"
+#include "media/video/video.h"
+#include "menus/ui_config.h"
+#include "menus/ui_title.h"
+#include "platform/async.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/sys_pause.h"
+#include "platform/widgets.h"
+#include "screens/ui_adv.h"
+#include "screens/ui_adv_mode.h"
+#include "ui/input_manager.h"
+#include "ui/ui_flow.h"
+
+namespace bramble {
+
+namespace {
+
+using platform::GameObject;
+using platform::Scene;
+using platform::Vector2;
+using platform::Vector3;
+
+constexpr float kRefWidth = 1920.0f;
+constexpr float kRefHeight = 1080.0f;
+
+void SetLayerTree(GameObject& o, int layer) {
+    o.SetLayer(layer);
+    for (GameObject* c : o.children()) SetLayerTree(*c, layer);
+}
+
+// An interface object stretched over its parent.
+GameObject& StretchedUI(Scene& scene, std::string name, GameObject* parent) {
+    GameObject& o = scene.CreateUIObject(std::move(name), parent);
+    if (platform::RectTransform* rt = o.rectTransform()) {
+        rt->SetAnchorMin(Vector2(0.0f, 0.0f));
+        rt->SetAnchorMax(Vector2(1.0f, 1.0f));
+        rt->SetSizeDelta(Vector2(0.0f, 0.0f));
+    }
+    o.SetLayer(kUILayer);
+    return o;
+}
+
+// An interface object of a fixed size, centred in its parent.
+GameObject& SizedUI(Scene& scene, std::string name, GameObject* parent, Vector2 size) {
+    GameObject& o = scene.CreateUIObject(std::move(name), parent);
+    if (platform::RectTransform* rt = o.rectTransform()) rt->SetSizeDelta(size);
+    o.SetLayer(kUILayer);
+    return o;
+}
+
+platform::Text& AddText(GameObject& o, platform::Color color = platform::Color::white()) {
+    platform::Text& text = o.AddComponent<platform::Text>();
+    text.SetColor(color);
+    return text;
+}
+
+// An image layer: the group, its rotation base "rbase" and the body "body" with the renderer.
+GameObject& BuildLayer(Scene& scene, std::string name, GameObject* parent, float depth) {
+    GameObject& group = scene.CreateObject(std::move(name), parent);
+    group.transform().SetLocalPosition(Vector3(0.0f, 0.0f, depth));
+    GameObject& rbase = scene.CreateObject("rbase", &group);
+    GameObject& body = scene.CreateObject("body", &rbase);
+    body.AddComponent<platform::SpriteRenderer>();
+    SetLayerTree(group, kSceneLayer);
+    return group;
+}
+
+std::shared_ptr<platform::Material> EffectMaterial(std::string_view holderName) {
+    // Shaders of the effects are named after their holders without the "zz".
+    auto shader = platform::Shader::Find(std::string("Effect/") + std::string(holderName.substr(2)));
+    return std::make_shared<platform::Material>(std::move(shader), std::string(holderName));
+}
+
+void BuildSlider(Scene& scene, GameObject& page, std::string_view id) {
+    GameObject& control = SizedUI(scene, std::string(id), &page, Vector2(600.0f, 40.0f));
+    platform::Slider& slider = control.AddComponent<platform::Slider>();
+    slider.SetMinValue(0.0f);
+    slider.SetMaxValue(100.0f);
+    slider.SetWholeNumbers(true);
+    GameObject& area = StretchedUI(scene, "slidearea", &control);
+    StretchedUI(scene, "sliderimg", &area);
+    GameObject& reset = SizedUI(scene, std::string(id) + "_reset", &page, Vector2(80.0f, 40.0f));
+    reset.AddComponent<platform::Button>();
+}
+
+void BuildRadio(Scene& scene, GameObject& page, std::string_view id) {
+    GameObject& control = SizedUI(scene, std::string(id), &page, Vector2(600.0f, 40.0f));
+    platform::ToggleGroup& group = control.AddComponent<platform::ToggleGroup>();
+    for (int i = 0; i < 2; ++i) {
+        GameObject& choice = SizedUI(scene, std::string(id) + "_" + std::to_string(i), &control, Vector2(200.0f, 40.0f));
+        platform::Toggle& toggle = choice.AddComponent<platform::Toggle>();
+        toggle.SetGroup(&group);
+    }
+}
+
+// A screen object of the stack: an interface object stretched over the UI area.
+GameObject& Screen(Scene& scene, std::string name, GameObject& uiArea) { return StretchedUI(scene, std::move(name), &uiArea); }
+
+}  // namespace
+
+SceneObjects BuildScene(platform::Scene& scene) {
+    SceneObjects s;
+
+    // Cameras: the UI camera draws the interface layer, the scene camera the layers into the game
+    // view's render texture.
+    s.topCameraObject = &scene.CreateObject("TopCamera");
+    s.topCamera = &s.topCameraObject->AddComponent<platform::Camera>();
+    s.topCamera->orthographicSize = kRefHeight / 2.0f;
+    s.topCamera->depth = 10.0f;
+    s.topCamera->cullingMask = 1u << kUILayer;
+    s.sceneCameraObject = &scene.CreateObject("Camera");
+    s.sceneCamera = &s.sceneCameraObject->AddComponent<platform::Camera>();
+    s.sceneCamera->orthographicSize = kRefHeight / 2.0f;
+    s.sceneCamera->depth = 0.0f;
+    s.sceneCamera->cullingMask = 1u << kSceneLayer;
+    s.sceneCameraObject->transform().SetLocalPosition(Vector3(0.0f, 0.0f, -1000.0f));
+
+    // The game view: a canvas showing the scene camera's render texture.
+    s.gameViewObject = &scene.CreateUIObject("GameView");
+    s.gameViewObject->SetLayer(kUILayer);
+    s.gameView = &s.gameViewObject->AddComponent<platform::Canvas>();
+    s.gameView->worldCamera = s.topCamera;
+    s.gameView->sortingOrder = -10;
+    s.gameViewScaler = &s.gameViewObject->AddComponent<platform::CanvasScaler>();
+    s.gameViewScaler->SetScreenMatchMode(platform::CanvasScaler::ScreenMatchMode::Shrink);
+    s.viewImgObject = &StretchedUI(scene, "ViewImg", s.gameViewObject);
+    s.viewImg = &s.viewImgObject->AddComponent<platform::RawImage>();
+    auto viewTexture = std::make_shared<platform::RenderTexture>(static_cast<int>(kRefWidth), static_cast<int>(kRefHeight));
+    s.viewImg->texture = viewTexture;
+    s.sceneCamera->targetTexture = viewTexture;
+    s.screenExpose = &s.viewImgObject->AddComponent<ScreenExpose>();
+
+    // The engine's object with its services, and the UI area under it.
+    s.game = &scene.CreateUIObject("Game");
+    s.game->SetLayer(kUILayer);
+    if (platform::RectTransform* rt = s.game->rectTransform()) rt->SetSizeDelta(Vector2(kRefWidth, kRefHeight));
+    s.uiCanvas = &s.game->AddComponent<platform::Canvas>();
+    s.uiCanvas->worldCamera = s.topCamera;
+    s.uiScaler = &s.game->AddComponent<platform::CanvasScaler>();
+    s.uiScaler->SetScreenMatchMode(platform::CanvasScaler::ScreenMatchMode::Expand);
+    s.sysPause = &s.game->AddComponent<platform::SysPause>();
+    s.async = &s.game->AddComponent<platform::Async>();
+    s.input = &s.game->AddComponent<InputManager>();
+    s.uiflow = &s.game->AddComponent<UIFlow>();
+    s.video = &s.game->AddComponent<Video>();
+    s.downloader = &s.game->AddComponent<AssetDownloader>();
+    s.uiArea = &SizedUI(scene, "UIArea", s.game, Vector2(kRefWidth, kRefHeight));
+
+    GameObject& uiArea = *s.uiArea;
+
+    // The text window: "AdvWndGrp" > "AdvCanvas" > "window" ("bg"), "ADVTEXT", "NameGrp"
+    // ("NAMETEXT"), "WndColor".
+    s.advWndGrp = &Screen(scene, "AdvWndGrp", uiArea);
+    s.advCanvas = &StretchedUI(scene, "AdvCanvas", s.advWndGrp);
+    s.advCanvas->AddComponent<platform::CanvasGroup>();
+    GameObject& window = StretchedUI(scene, "window", s.advCanvas);
+    StretchedUI(scene, "bg", &window).AddComponent<platform::Image>();
+    AddText(SizedUI(scene, "ADVTEXT", s.advCanvas, Vector2(1500.0f, 200.0f)));
+    GameObject& nameGrp = SizedUI(scene, "NameGrp", s.advCanvas, Vector2(400.0f, 60.0f));
+    AddText(SizedUI(scene, "NAMETEXT", &nameGrp, Vector2(400.0f, 60.0f)));
+    StretchedUI(scene, "WndColor", s.advCanvas).AddComponent<platform::RawImage>();
+    s.advmain = &s.advWndGrp->AddComponent<UIAdv>();
+    s.advmain->SetUIFlow(s.uiflow);
+
+    // The choice menu: "Choice" > "choice0".."choice2", each with "text" and "selected".
+    s.choice = &Screen(scene, "Choice", uiArea);
+    for (int n = 0; n < 3; ++n) {
+        GameObject& item = SizedUI(scene, "choice" + std::to_string(n), s.choice, Vector2(1000.0f, 90.0f));
+        item.AddComponent<platform::Button>();
+        AddText(SizedUI(scene, "text", &item, Vector2(1000.0f, 90.0f)));
+        SizedUI(scene, "selected", &item, Vector2(90.0f, 90.0f));
+    }
+
+    // The mode panel (its holder is the panel canvas) and the side menu.
+    s.advModeHolder = &Screen(scene, "AdvMode", uiArea);
+    s.advModeHolder->AddComponent<platform::CanvasGroup>();
+    s.advModeGrp = &SizedUI(scene, "AdvModeGrp", s.advModeHolder, Vector2(kRefWidth, 120.0f));
+    s.advmode = &s.advModeGrp->AddComponent<UIAdvMode>();
+    s.advmode->SetUIFlow(s.uiflow);
+    s.sysMenuGrp = &SizedUI(scene, "SysMenuGrp", &uiArea, Vector2(400.0f, kRefHeight));
+    for (const char* name : {"save", "load", "title", "playvoice", "savevoice"}) {
+        SizedUI(scene, name, s.sysMenuGrp, Vector2(360.0f, 80.0f)).AddComponent<platform::Button>();
+    }
+    s.sysmenu = &s.sysMenuGrp->AddComponent<UISysMenu>();
+
+    // Title, galleries and the other screens of the stack.
+    s.titleMenu = &Screen(scene, "TitleMenu", uiArea);
+    s.title = &s.titleMenu->AddComponent<UITitle>();
+    s.galleryReplay = &Screen(scene, "GalleryReplay", uiArea);
+    s.gallery = &s.galleryReplay->AddComponent<UIGallery>();
+
+    // The configuration window and its page with one control per setting option.
+    s.sysConfig = &Screen(scene, "SysConfig", uiArea);
+    s.sysConfig->AddComponent<platform::CanvasGroup>();
+    s.settingsWindow = &s.sysConfig->AddComponent<SettingsWindow>();
+    s.configPage = &StretchedUI(scene, "Config", s.sysConfig);
+    s.config = &s.configPage->AddComponent<UIConfig>();
+    for (std::string_view id : kSliderOptionIds) BuildSlider(scene, *s.configPage, id);
+    for (std::string_view id : kRadioOptionIds) BuildRadio(scene, *s.configPage, id);
+
+    UIFlow& flow = *s.uiflow;
+    flow.adv = s.advWndGrp;
+    flow.choice = s.choice;
+    flow.sysMenu = s.sysMenuGrp;
+    flow.advmode = s.advModeHolder;
+    flow.titleMenu = s.titleMenu;
+    flow.sysConfig = s.sysConfig;
+    flow.galleryReplay = s.galleryReplay;
+    flow.saveui = &Screen(scene, "SaveUI", uiArea);
+    flow.loadui = &Screen(scene, "LoadUI", uiArea);
+    flow.qloadui = &Screen(scene, "QLoadUI", uiArea);
+    flow.vbookmark = &Screen(scene, "VBookmark", uiArea);
+    flow.backlog = &Screen(scene, "Backlog", uiArea);
+    flow.sysConfirm = &Screen(scene, "SysConfirm", uiArea);
+    flow.galleryCg = &Screen(scene, "GalleryCG", uiArea);
+    flow.galleryMusic = &Screen(scene, "GalleryMusic", uiArea);
+    flow.galleryChar = &Screen(scene, "GalleryChar", uiArea);
+    flow.flowchart = &Screen(scene, "Flowchart", uiArea);
+    flow.episodelist = &Screen(scene, "EpisodeList", uiArea);
+    flow.download = &Screen(scene, "Download", uiArea);
+    flow.downloadprompt = &Screen(scene, "DownloadPrompt", uiArea);
+    s.infotip = &SizedUI(scene, "InfoTip", &uiArea, Vector2(600.0f, 80.0f));
+    s.tips = &s.infotip->AddComponent<UITip>();
+    flow.infotip = s.infotip;
+    // Screens that start closed (the engine opens and wakes the others).
+    for (GameObject* o : {flow.saveui, flow.loadui, flow.qloadui, flow.vbookmark, flow.galleryCg, flow.galleryMusic,
+                          flow.galleryChar, flow.episodelist, flow.download, flow.downloadprompt, s.galleryReplay,
+                          s.choice}) {
+        o->SetActive(false);
+    }
+
+    // The shade and, above every screen, the transition snapshot overlay.
+    s.shade = &Screen(scene, "Shade", uiArea);
+    s.shade->AddComponent<platform::CanvasGroup>();
+    s.shade->AddComponent<platform::Image>().color = platform::Color::black();
+    flow.shade = s.shade;
+    GameObject& uixf = Screen(scene, "UIXF", uiArea);
+    s.uixf = &uixf.AddComponent<platform::RawImage>();
+    s.uixf->texture = std::make_shared<platform::RenderTexture>(static_cast<int>(kRefWidth), static_cast<int>(kRefHeight));
+    uixf.AddComponent<platform::CanvasGroup>();
+    uixf.SetActive(false);
+    flow.uixf = s.uixf;
+    flow.uiarea = s.uiArea;
+
+    s.dataText = &SizedUI(scene, "DataText", &uiArea, Vector2(800.0f, 40.0f));
+    AddText(*s.dataText);
+
+    // The sixteen audio channels.
+    s.audio = &scene.CreateObject("AUDIO");
+    for (std::size_t i = 0; i < kAudioChannelNames.size(); ++i) {
+        GameObject& channel = scene.CreateObject(std::string(kAudioChannelNames[i]), s.audio);
+        s.channelObjects[i] = &channel;
+        s.channels[i] = &channel.AddComponent<AudioChannel>();
+    }
+
+    // The effect materials, each on the renderer of its holder, and the templates.
+    GameObject& effects = scene.CreateObject("Effects");
+    for (std::size_t i = 0; i < kEffectHolderNames.size(); ++i) {
+        GameObject& holder = scene.CreateObject(std::string(kEffectHolderNames[i]), &effects);
+        platform::SpriteRenderer& renderer = holder.AddComponent<platform::SpriteRenderer>();
+        s.effectMaterials[i] = EffectMaterial(kEffectHolderNames[i]);
+        renderer.SetSharedMaterial(s.effectMaterials[i]);
+        s.effectHolders[i] = &holder;
+        s.effectRenderers[i] = &renderer;
+    }
+    s.quad = &scene.CreateObject("Quad");
+    s.quad->AddComponent<platform::MeshRenderer>().SetSharedMaterial(s.effectMaterials[1]);
+    s.quad->SetLayer(kSceneLayer);
+    s.proto = &scene.CreateObject("proto");
+
+    // The stage: background, cross-fade snapshot, character slots, speaker thumbnail, click glyph.
+    // Later entries draw in front (smaller depth).
+    GameObject& stage = scene.CreateObject("Stage");
+    s.bg = &BuildLayer(scene, "BG", &stage, 100.0f);
+    s.xbg = &scene.CreateObject("XBG", &stage);
+    s.xbg->transform().SetLocalPosition(Vector3(0.0f, 0.0f, 90.0f));
+    s.xbgRenderer = &s.xbg->AddComponent<platform::SpriteRenderer>();
+    s.xbg->SetLayer(kSceneLayer);
+    for (int i = 0; i < 18; ++i) {
+        s.chars[static_cast<std::size_t>(i)] = &BuildLayer(scene, "ch" + std::to_string(i), &stage, 80.0f - static_cast<float>(i));
+    }
+    s.speakerThumb = &BuildLayer(scene, "SpeakerThumb", &stage, 10.0f);
+    s.clickanim = &BuildLayer(scene, "clickanim", &stage, 5.0f);
+
+    // The composite renderer: "compgrp" with six layer objects, and its camera "CompCam".
+    s.compgrp = &scene.CreateObject("compgrp");
+    for (int i = 0; i < 6; ++i) {
+        GameObject& layer = scene.CreateObject(std::to_string(i), s.compgrp);
+        layer.transform().SetLocalPosition(Vector3(0.0f, 0.0f, -static_cast<float>(i)));
+        layer.AddComponent<platform::SpriteRenderer>();
+    }
+    GameObject& compCam = scene.CreateObject("CompCam");
+    s.compCam = &compCam.AddComponent<platform::Camera>();
+    s.compCam->cullingMask = 0;
+    compCam.SetActive(false);
+
+    GameObject& capture = scene.CreateObject("ScreenCap");
+    s.screenCap = &capture.AddComponent<ScreenCap>();
+
+    // Built-in resources, kept inactive: the value label of the configuration sliders.
+    GameObject& resources = scene.CreateObject("Resources");
+    GameObject& uiRes = scene.CreateObject("ui", &resources);
+    GameObject& settingsRes = scene.CreateObject("settings", &uiRes);
+    s.settingsLabelTemplate = &SizedUI(scene, "label", &settingsRes, Vector2(80.0f, 40.0f));
+    AddText(*s.settingsLabelTemplate, platform::Color::white());
+    resources.SetActive(false);
+
+    return s;
+}
+
+}  // namespace bramble

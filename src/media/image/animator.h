@@ -1,0 +1,174 @@
+#pragma once
+
+// Time-based animations on frame timers, and the live list the engine advances once a frame.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/obj_timing.h"
+#include "platform/scene.h"
+#include "platform/transform.h"
+
+namespace bramble {
+
+namespace platform {
+class SpriteRenderer;
+class CanvasGroup;
+class RawImage;
+class Image;
+}  // namespace platform
+
+class ImageObj;
+class AnimatorList;
+
+class Animator {
+public:
+    enum class AnimType : std::int32_t { Fade = 0, MultiFade = 1, Deact = 2, Move = 3, Rotate = 4, Generic = 5 };
+
+    // Progress callback of a Generic animator (r from 0 to 1).
+    using DelegateFunc = std::function<void(float)>;
+
+    // One step of a multi-step image change, run on the layer at its time.
+    struct MultiFadeStep {
+        virtual ~MultiFadeStep() = default;
+        float Time = 0.0f;
+        float FadeTime = 0.0f;
+        std::string Name;
+        bool ChangeSpeakerThumb = true;
+        virtual void Execute(ImageObj& layer);
+    };
+
+    Animator(platform::GameObject& o, std::string idName);
+    Animator(ImageObj& o, std::string idName);
+    Animator(DelegateFunc callback, std::string idName);
+    virtual ~Animator() = default;
+    Animator(const Animator&) = delete;
+    Animator& operator=(const Animator&) = delete;
+
+    // Set-up; each sets the type and a new timer.
+    void InitFade(float t, bool fadeIn, float target, float exponent, float initial);
+    void InitMultiFade(std::vector<std::unique_ptr<MultiFadeStep>> queue);
+    void InitDeact(float t);
+    void InitMove(float t, platform::Vector2 startPos, float startScale, platform::Vector2 endPos,
+                  float endScale, float exponent, std::int32_t rampType);
+    void InitRotate(float t, float rbegin, float rend, float exponent, std::int32_t rampType);
+    void InitGeneric(float t);
+
+    // One frame (or, with dryrun, only the current state applied without moving the timer).
+    // `deltaTime` is the frame's game time in seconds.
+    void Advance(bool dryrun, float deltaTime);
+    void LateAdvance();
+    // Ends the animation at its end state when it may be cancelled (or when forced).
+    void Finish(bool force);
+    bool IsActive() const { return timer && timer->active; }
+
+    // Time of a set-up with animation effects on (the constant preference "AnimEffects").
+    static float GetTime(float t) { return t; }
+
+    std::string id;
+    bool loop = false;
+    bool uianim = false;
+    bool chain = false;
+    std::optional<std::string> meta;
+    AnimType type = AnimType::Generic;
+
+    platform::GameObject* obj = nullptr;
+    ImageObj* imgobj = nullptr;
+    platform::SpriteRenderer* sr = nullptr;
+    platform::RawImage* rawImage = nullptr;
+    platform::Image* im = nullptr;
+    platform::CanvasGroup* cg = nullptr;
+
+    DelegateFunc delfunc;
+    std::function<void()> lateDel;
+
+    std::unique_ptr<ObjTiming> timer;
+    float delay = 0.0f;
+    float exponent = 1.0f;
+    std::int32_t rampType = 0;
+    platform::Vector3 st{0.0f, 0.0f, 0.0f};
+    platform::Vector3 dv{0.0f, 0.0f, 0.0f};
+    float amplitude = 0.0f;
+    float freqX = 0.0f;
+    float freqY = 0.0f;
+    bool allowCancel = true;
+    std::vector<std::unique_ptr<MultiFadeStep>> fqueue;
+
+private:
+    float Ramp(float x) const;
+    void NewTimer(float span, std::string timerId);
+    void FindFadeTargets();
+    void ApplyFade(float r);
+};
+
+// The engine's live animator list. Removal while the list is being walked (an animator's callback
+// cancelling another) only marks the entry; dead entries are dropped once the outermost walk
+// ends, so no walk skips or revisits an entry and no running animator is destroyed under itself.
+class AnimatorList {
+public:
+    AnimatorList() = default;
+    AnimatorList(const AnimatorList&) = delete;
+    AnimatorList& operator=(const AnimatorList&) = delete;
+
+    // Appends the animator (replacing a live one of the same id when delayTime is 0), applies a
+    // fade's start state at once, and sets loop, allowCancel and delay. Returns the queued one.
+    Animator& Queue(std::unique_ptr<Animator> animator, float delayTime, bool skippable, bool looping);
+
+    // Every live non-UI animator that allows cancelling (or all of them with force): Finish(force)
+    // and remove.
+    void FinishAll(bool force);
+    // Every live animator with this id: Finish(true) and remove.
+    void CancelName(std::string_view id);
+    // Every live animator whose id ends with the suffix: Finish(true) and remove.
+    void CancelSuffix(std::string_view suffix);
+    // Every looping animator removed without being finished.
+    void CancelLoops();
+    // Every live animator whose id ends with the suffix: Finish(true); they stay listed.
+    void FinishSuffix(std::string_view suffix);
+    bool Exists(std::string_view id) const;
+    Animator* FindFirst(std::string_view id) const;
+
+    // The frame's pass: an active animator advances one frame; one whose advance throws is
+    // finished (forced) and left for a later pass; one whose finish throws too, or an inactive
+    // one, is removed. Errors are logged with their message.
+    void Process(float deltaTime);
+    // Late pass: lateDel of every live animator whose timer is active, in list order.
+    void LateProcess();
+
+    // A live animator that is not a UI animator has an active timer.
+    bool AnyActiveNonUI() const;
+    // Every live animator loops or has a delay above 0 (true for an empty list).
+    bool AllLoopOrDelayed() const;
+
+    std::size_t size() const;  // live entries
+    bool empty() const { return size() == 0; }
+    // Live entries in list order (a copy of the pointers; valid until the next removal pass).
+    std::vector<Animator*> Live() const;
+    void Clear();
+
+    // The list queued to by code that has no engine at hand (layers, screens). The engine sets
+    // its own list here at start-up and clears it when it goes away.
+    static AnimatorList* Current() { return current_; }
+    static void SetCurrent(AnimatorList* list) { current_ = list; }
+
+private:
+    struct Entry {
+        std::unique_ptr<Animator> animator;
+        bool dead = false;
+    };
+    class WalkScope;
+    void Remove(std::size_t index);
+    void Sweep();
+
+    std::vector<Entry> items_;
+    std::int32_t walking_ = 0;
+    static inline AnimatorList* current_ = nullptr;
+};
+
+}  // namespace bramble

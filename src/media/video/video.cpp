@@ -1,0 +1,35 @@
+#include "media/video/video.h"
+
+#include "core/log.h"
+
+namespace bramble {
+
+Video* Video::inst = nullptr;
+
+Video::~Video() {
+    if (inst == this) inst = nullptr;
+}
+
+void Video::Start() {
+    if (!inst) inst = this;
+    Hide();
+}
+
+bool Video::Load(std::string_view fname) {
+    static bool said = false;
+    if (!said) {
+        said = true;
+        log::Info("Movie playback is not built yet; movies are skipped.");
+    }
+    (void)fname;
+    return false;
+}
+
+bool Video::Play(float framerate) {
+    (void)framerate;
+    return false;
+}
+
+void Video::Hide() { active_ = false; }
+
+}  // namespace bramble

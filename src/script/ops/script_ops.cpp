@@ -1,0 +1,64 @@
+#include "script/ops/script_ops.h"
+
+#include "core/log.h"
+#include "core/obj_timing.h"
+#include "media/audio/audio_channel.h"
+#include "screens/ui_adv.h"
+
+namespace bramble {
+
+namespace {
+void SayOnce(bool& said, std::string_view message) {
+    if (!said) {
+        said = true;
+        log::Info(message);
+    }
+}
+}  // namespace
+
+ScriptOps::ScriptOps(Host& host) : host_(host) {}
+
+void ScriptOps::Op_text(const std::string& tx, const std::string& name, bool logAdd) {
+    if (UIAdv* adv = host_.TextWindow()) adv->ShowText(tx, name);
+    if (logAdd) host_.AddBacklogSnapshot();
+}
+
+void ScriptOps::Op_wait(std::int32_t waitTime) {
+    host_.SetScriptWait(std::make_unique<ObjTiming>(static_cast<float>(waitTime) / 1000.0f, false, "scrw"));
+}
+
+void ScriptOps::Op_bgm(const std::optional<std::string>& fname, std::int32_t fadeTime, float volStart, float volEnd, std::int32_t delay) {
+    (void)fname, (void)fadeTime, (void)volStart, (void)volEnd, (void)delay;
+    static bool said = false;
+    SayOnce(said, "Music is not built yet; music commands do nothing.");
+}
+
+void ScriptOps::Op_sfx(const std::optional<std::string>& fname, std::int32_t ch, float vol, float pan,
+                       std::int32_t fadeTime, bool loop, std::int32_t pos, std::int32_t delay, float pitch) {
+    (void)fname, (void)ch, (void)vol, (void)pan, (void)fadeTime, (void)loop, (void)pos, (void)delay, (void)pitch;
+    static bool said = false;
+    SayOnce(said, "Sound effects are not built yet; sound commands do nothing.");
+}
+
+void ScriptOps::Op_scene(const std::optional<std::string>& fname, const std::optional<std::string>& maskname,
+                         std::int32_t fadeTime, bool scenechange) {
+    (void)fname, (void)maskname, (void)fadeTime, (void)scenechange;
+    static bool said = false;
+    SayOnce(said, "Scene pictures are not built yet; scene commands do nothing.");
+}
+
+void ScriptOps::Op_scene_zoom(float x, float y, float scale, bool blur, const std::optional<std::string>& wobble,
+                              std::int32_t fadeTime) {
+    (void)x, (void)y, (void)scale, (void)blur, (void)wobble, (void)fadeTime;
+    static bool said = false;
+    SayOnce(said, "Scene zoom is not built yet; zoom commands do nothing.");
+}
+
+void ScriptOps::InvalidateSounds() {
+    for (std::int32_t i = 1; i < 16; ++i) {
+        AudioChannel* channel = host_.Channel(i);
+        if (channel && !channel->loop()) channel->Invalidate();
+    }
+}
+
+}  // namespace bramble

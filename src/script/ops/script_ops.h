@@ -1,0 +1,81 @@
+#pragma once
+
+// The operations layer between the interpreter and the media: the interpreter, the engine and the
+// screens call its Op_ operations with parsed arguments. Text and waits work; the audio, scene,
+// sprite and camera operations are not built yet and each says so once.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "script/ports.h"
+#include "script/script_flags.h"
+
+namespace bramble {
+
+class AudioChannel;
+class ObjTiming;
+class UIAdv;
+
+class ScriptOps : public ScriptOpsPort {
+public:
+    // What the operations reach in the engine.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // The text window lines are shown in (null: none yet).
+        virtual UIAdv* TextWindow() = 0;
+        // Records a backlog snapshot of the line just shown.
+        virtual void AddBacklogSnapshot() = 0;
+        // Replaces the engine's script wait timer.
+        virtual void SetScriptWait(std::unique_ptr<ObjTiming> timer) = 0;
+        // Audio channel 0..15, or null.
+        virtual AudioChannel* Channel(std::int32_t index) = 0;
+        virtual bool Skipping() const = 0;
+    };
+
+    explicit ScriptOps(Host& host);
+    ScriptOps(const ScriptOps&) = delete;
+    ScriptOps& operator=(const ScriptOps&) = delete;
+
+    // The script's flags and registers.
+    ScriptFlags& flags() override { return flags_; }
+
+    // Shows a line (both strings may hold several languages) and, with logAdd, records a
+    // backlog snapshot after showing it.
+    void Op_text(const std::string& tx, const std::string& name, bool logAdd) override;
+    // A new script wait of waitTime ms, id "scrw".
+    void Op_wait(std::int32_t waitTime) override;
+
+    // Music on the BGM channel; a sound effect; the scene picture and its zoom. Not built yet
+    // (each says so once).
+    void Op_bgm(const std::optional<std::string>& fname, std::int32_t fadeTime, float volStart, float volEnd,
+                std::int32_t delay) override;
+    void Op_sfx(const std::optional<std::string>& fname, std::int32_t ch, float vol, float pan, std::int32_t fadeTime,
+                bool loop, std::int32_t pos, std::int32_t delay, float pitch);
+    void Op_scene(const std::optional<std::string>& fname, const std::optional<std::string>& maskname,
+                  std::int32_t fadeTime, bool scenechange) override;
+    void Op_scene_zoom(float x, float y, float scale, bool blur, const std::optional<std::string>& wobble,
+                       std::int32_t fadeTime) override;
+
+    // Per-line state: sprite slots set since the last click, sounds of the current line.
+    void InvalidateSprites() { sceneSpriteValid.fill(0); }
+    // Every channel 1..15 that does not loop is no longer the current line's sound.
+    void InvalidateSounds() override;
+    // Hides sprite slots not set since the last InvalidateSprites. No sprites are shown yet.
+    void FlushInactiveSprites(bool force) override { (void)force; }
+    void SetSpeakerThumbHeight(std::int32_t height) override { SpeakerThumbHeight = static_cast<float>(height); }
+
+    std::array<std::uint8_t, 18> sceneSpriteValid{};
+    bool SpeakerThumbSuppressed = false;
+    float SpeakerThumbHeight = 0.0f;
+
+private:
+    Host& host_;
+    ScriptFlags flags_;
+};
+
+}  // namespace bramble

@@ -1,0 +1,321 @@
+#include "ui/ui_flow.h"
+
+#include <memory>
+
+#include "core/log.h"
+#include "media/assets/downloader.h"
+#include "media/image/animator.h"
+#include "platform/render.h"
+#include "platform/task.h"
+#include "ui/input_manager.h"
+#include "ui/ui_define.h"
+
+namespace bramble {
+
+namespace {
+
+void SayOnce(bool& said, std::string_view message) {
+    if (!said) {
+        said = true;
+        log::Info(message);
+    }
+}
+
+bool IsActive(const platform::GameObject* o) { return o != nullptr && o->activeInHierarchy(); }
+
+const IReturnScreenBlock* ReturnBlockOf(const platform::GameObject& o) {
+    for (std::size_t i = 0; i < o.componentCount(); ++i) {
+        if (const auto* block = dynamic_cast<const IReturnScreenBlock*>(&o.component(i))) return block;
+    }
+    return nullptr;
+}
+
+platform::Task WaitThen(float seconds, std::function<void()> action) {
+    co_await platform::WaitSeconds(seconds);
+    action();
+}
+
+}  // namespace
+
+UIFlow::UIFlow() = default;
+UIFlow::~UIFlow() = default;
+
+void UIFlow::Start() {
+    uiQ_.clear();
+    exQ_.clear();
+    uiQ_.reserve(3);
+    exQ_.reserve(3);
+    inputConnections_.clear();
+    if (InputManager* input = InputManager::I) {
+        inputConnections_.push_back(input->Cancel.Connect([this] {
+            if (mode == RunState::game && host_) {
+                host_->StopAuto();
+                host_->StopSkipping();
+            }
+            ReturnScreen(true);
+        }));
+        inputConnections_.push_back(input->AdvanceText.Connect([this] {
+            if (mode == RunState::game && host_) host_->UserInputClick();
+        }));
+        inputConnections_.push_back(input->HideTextWindow.Connect([this] {
+            if (mode != RunState::game || !host_) return;
+            host_->StopAuto();
+            host_->StopSkipping();
+            if (advOnTop()) host_->ToggleTextWindow();
+        }));
+        inputConnections_.push_back(input->OpenModePanel.Connect([this] {
+            if (advOnTop()) OpenModePanel();
+        }));
+        inputConnections_.push_back(input->HideModePanel.Connect([this] {
+            if (advOnTop()) HideModePanel();
+        }));
+    }
+    mode = RunState::unknown;
+    if (titleMenu) {
+        uiQ_.push_back(titleMenu);
+        exQ_.push_back(TransitionType::none);
+    }
+}
+
+void UIFlow::CallScreen(platform::GameObject& uio, bool hideprev, TransitionType tstyle) {
+    platform::GameObject* previous = top();
+    uiQ_.push_back(&uio);
+    exQ_.push_back(tstyle);
+    ShowScreen(uio, tstyle);
+    if (hideprev && previous && previous != &uio) previous->SetActive(false);
+}
+
+void UIFlow::JumpScreen(platform::GameObject& uio, TransitionType tstyle) {
+    platform::GameObject* popped = nullptr;
+    if (!uiQ_.empty()) {
+        popped = uiQ_.back();
+        uiQ_.pop_back();
+        exQ_.pop_back();
+    }
+    uiQ_.push_back(&uio);
+    exQ_.push_back(tstyle);
+    ShowScreen(uio, tstyle);
+    if (popped && popped != &uio) popped->SetActive(false);
+}
+
+void UIFlow::ReturnScreen(bool playSound) {
+    // The interface selection comes with the input devices; nothing holds the focus yet.
+    const bool hadFocus = false;
+    if (uiQ_.size() > 1) {
+        platform::GameObject* popped = uiQ_.back();
+        const TransitionType transition = exQ_.back();
+        const IReturnScreenBlock* block = ReturnBlockOf(*popped);
+        if (block && block->BlockReturn()) return;
+        uiQ_.pop_back();
+        exQ_.pop_back();
+        if (playSound) Sfx("cancel");
+        HideScreen(*popped, transition);
+        ShowScreen(*uiQ_.back(), TransitionType::none);
+        return;
+    }
+    if (mode == RunState::title) {
+        PromptQuit();
+    } else if (mode == RunState::game && !hadFocus) {
+        if (host_) host_->ToggleTextWindow();
+        Sfx("sel2");
+    }
+}
+
+void UIFlow::ShowScreen(platform::GameObject& uio, TransitionType tstyle) {
+    if (tstyle == TransitionType::cvf) UICvfade(uio, true, 100);
+    if (tstyle == TransitionType::txf) UITxfade(150);
+    UIDefine::SelectSoundPlayer::IgnoreNextSelect = true;
+    uio.SetActive(true);
+}
+
+void UIFlow::HideScreen(platform::GameObject& uio, TransitionType tstyle) {
+    if (tstyle == TransitionType::cvf) UICvfade(uio, false, 100);
+    if (tstyle == TransitionType::txf) UITxfade(150);
+    uio.SetActive(false);
+}
+
+void UIFlow::UITxfade(std::int32_t fadeTimeMs) {
+    static bool said = false;
+    SayOnce(said, "Screen cross-fades are not built yet; screens change at once.");
+    (void)fadeTimeMs;
+}
+
+void UIFlow::UICvfade(platform::GameObject& uio, bool fadein, std::int32_t fadeTimeMs) {
+    static bool said = false;
+    SayOnce(said, "Screen fades are not built yet; screens change at once.");
+    (void)uio;
+    (void)fadein;
+    (void)fadeTimeMs;
+}
+
+bool UIFlow::menuOpen() const { return !(mode == RunState::game && uiQ_.size() == 1); }
+
+bool UIFlow::blocksScriptContinue() const {
+    return IsActive(choice) || IsActive(episodelist) || IsActive(download) || IsActive(shade);
+}
+
+void UIFlow::SetScaleMode(std::int32_t modeValue) {
+    screenScaleMode_ = modeValue;
+    platform::Vector2 size(1920.0f, 1080.0f);
+    if (uiarea) {
+        if (platform::RectTransform* rt = uiarea->rectTransform()) {
+            if (modeValue == 0) {
+                rt->SetAnchorMin(platform::Vector2(0.5f, 0.5f));
+                rt->SetAnchorMax(platform::Vector2(0.5f, 0.5f));
+                rt->SetSizeDelta(platform::Vector2(1920.0f, 1080.0f));
+            } else {
+                rt->SetAnchorMin(platform::Vector2(0.0f, 0.0f));
+                rt->SetAnchorMax(platform::Vector2(1.0f, 1.0f));
+                rt->SetSizeDelta(platform::Vector2(0.0f, 0.0f));
+            }
+            rt->SetAnchoredPosition(platform::Vector2(0.0f, 0.0f));
+            size = rt->rect().size();
+        }
+    }
+    if (host_) host_->NotifyUIAreaSizeChange(size);
+}
+
+void UIFlow::WakeInitObjects(bool modeValue) {
+    for (platform::GameObject* o : {adv, backlog, titleMenu, sysConfirm, flowchart}) {
+        if (o) o->SetActive(modeValue);
+    }
+}
+
+void UIFlow::PromptQuit() {
+    if (!host_) return;
+    host_->SetAllowQuit(true);
+    host_->QuitGame();
+}
+
+void UIFlow::PromptQuickload() {
+    static bool said = false;
+    SayOnce(said, "The quick-load prompt is not built yet; nothing is loaded.");
+}
+
+void UIFlow::OpenGame() {
+    mode = RunState::game;
+    if (host_) host_->ClearScriptRunSingle();
+    while (uiQ_.size() > 1) {
+        const std::size_t before = uiQ_.size();
+        ReturnScreen(false);
+        if (uiQ_.size() == before) {
+            // A screen that refuses the back action is closed anyway: the game screen replaces
+            // everything, and the back action would refuse it for ever.
+            platform::GameObject* blocked = uiQ_.back();
+            const TransitionType transition = exQ_.back();
+            uiQ_.pop_back();
+            exQ_.pop_back();
+            HideScreen(*blocked, transition);
+        }
+    }
+    if (adv) {
+        JumpScreen(*adv, TransitionType::none);
+        adv->SetActive(false);
+    }
+}
+
+void UIFlow::OpenTitleMenu(bool allowdelay) {
+    if (mode == RunState::title) {
+        ReturnScreen(true);
+        return;
+    }
+    float wait = 0.0f;
+    if (mode == RunState::game) {
+        if (host_) {
+            host_->HideTextWindow(true, true);
+            host_->ReInit();
+            host_->FadeAll(500);
+        }
+        wait = 1.0f;
+    }
+    mode = RunState::title;
+    if (allowdelay && isActiveAndEnabled()) {
+        StartTask(WaitThen(wait, [this] { ShowTitleNow(); }));
+    } else {
+        ShowTitleNow();
+    }
+}
+
+void UIFlow::ShowTitleNow() {
+    if (titleMenu) JumpScreen(*titleMenu, TransitionType::none);
+    if (host_) host_->ShowTitleMenu();
+}
+
+void UIFlow::OpenGalleryReplay(bool jump, TransitionType tx) {
+    mode = RunState::title;
+    if (galleryReplay) {
+        if (jump) {
+            JumpScreen(*galleryReplay, tx);
+        } else {
+            CallScreen(*galleryReplay, true, tx);
+        }
+    }
+    if (host_) host_->ShowReplayGallery();
+}
+
+void UIFlow::OpenOptions(bool jump) {
+    if (host_) host_->HideTextWindow(false, true);
+    if (!sysConfig) return;
+    if (jump) {
+        JumpScreen(*sysConfig, TransitionType::txf);
+    } else {
+        CallScreen(*sysConfig, true, TransitionType::txf);
+    }
+}
+
+void UIFlow::OpenModePanel() {
+    if (host_) host_->OpenModePanel(true);
+}
+
+void UIFlow::HideModePanel() {
+    if (host_) host_->OpenModePanel(false);
+}
+
+void UIFlow::OpenSysMenu() {
+    if (host_) host_->OpenSysMenu(true);
+}
+
+void UIFlow::HideSysMenu() {
+    if (host_) host_->OpenSysMenu(false);
+}
+
+bool UIFlow::RequireDownload(std::int32_t episodeNumber) {
+    if (episodeNumber == 0) return true;
+    const std::optional<DownloadableAsset> asset = DownloadableAsset::GetEpisode(episodeNumber);
+    if (!asset) {
+        log::Warning("No downloadable package for episode " + std::to_string(episodeNumber));
+        return false;
+    }
+    if (asset->Downloaded()) return true;
+    OpenDownload(*asset, true);
+    return false;
+}
+
+void UIFlow::OpenDownload(const DownloadableAsset& neededAsset, bool triggerDownload) {
+    static bool said = false;
+    SayOnce(said, "The download screen is not built yet; " + neededAsset.fileName + " is not fetched.");
+    (void)triggerDownload;
+}
+
+void UIFlow::FadeShade(bool leaving) {
+    if (!shade) return;
+    AnimatorList* list = AnimatorList::Current();
+    if (!list) {
+        // No live list to animate on: the end state at once.
+        shade->SetActive(leaving);
+        return;
+    }
+    shade->SetActive(true);
+    auto fade = std::make_unique<Animator>(*shade, "fx_shade");
+    fade->InitFade(1.0f, leaving, 1.0f, 1.0f, leaving ? 0.0f : -1.0f);
+    list->Queue(std::move(fade), 0.0f, true, false);
+    auto deact = std::make_unique<Animator>(*shade, "de_shade");
+    deact->InitDeact(1.0f);
+    list->Queue(std::move(deact), 1.0f, true, false);
+}
+
+void UIFlow::Sfx(std::string_view name) {
+    if (host_) host_->PlaySfx(name);
+}
+
+}  // namespace bramble

@@ -1,0 +1,164 @@
+#pragma once
+
+// The screen stack: the open screens (the top one in front), the run mode (not started, title
+// and menus, in game), the back action, the screens that hold the script, the openers of the
+// individual screens, and how the 1920 x 1080 UI area follows the screen.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/event.h"
+#include "platform/scene.h"
+#include "platform/transform.h"
+
+namespace bramble {
+
+namespace platform {
+class RawImage;
+class RectTransform;
+}  // namespace platform
+
+class DownloadableAsset;
+
+// A screen component whose BlockReturn keeps it open on the back action.
+class IReturnScreenBlock {
+public:
+    virtual ~IReturnScreenBlock() = default;
+    virtual bool BlockReturn() const = 0;
+};
+
+class UIFlow : public platform::Component {
+public:
+    enum class RunState : std::int32_t { unknown = 0, title = 1, game = 2 };
+    // none: no transition; txf: snapshot cross-fade of the whole UI (150 ms); cvf: fade of the
+    // screen's own canvas group (100 ms).
+    enum class TransitionType : std::int32_t { none = 0, txf = 1, cvf = 2 };
+
+    // What the screen stack asks of the engine and of the screens above this module. Every
+    // member has a default that does nothing, so a host overrides only what it provides.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual void SetAllowQuit(bool /*allow*/) {}
+        virtual void QuitGame() {}
+        virtual void ClearScriptRunSingle() {}
+        virtual void ReInit() {}
+        virtual void FadeAll(std::int32_t /*fadeTimeMs*/) {}
+        virtual void NotifyUIAreaSizeChange(platform::Vector2 /*size*/) {}
+        virtual void StopSkipping() {}
+        virtual void StopAuto() {}
+        virtual void UserInputClick() {}
+        // The text window: toggle its visibility (the back action in game), hide it.
+        virtual void ToggleTextWindow() {}
+        virtual void HideTextWindow(bool /*forced*/, bool /*fade*/) {}
+        virtual void ShowTitleMenu() {}
+        virtual void ShowReplayGallery() {}
+        virtual void OpenModePanel(bool /*show*/) {}
+        virtual void OpenSysMenu(bool /*show*/) {}
+        virtual void QuickLoad() {}
+        // Plays a UI sound ("sys/" + name on the system channel).
+        virtual void PlaySfx(std::string_view /*name*/) {}
+    };
+
+    UIFlow();
+    ~UIFlow() override;
+    UIFlow(const UIFlow&) = delete;  // one screen stack: not clonable
+
+    void SetHost(Host* host) { host_ = host; }
+    Host* host() const { return host_; }
+
+    // Creates the stack with the title screen at the bottom and subscribes to the input manager.
+    void Start() override;
+
+    // Stack operations.
+    void CallScreen(platform::GameObject& uio, bool hideprev, TransitionType tstyle);
+    void JumpScreen(platform::GameObject& uio, TransitionType tstyle);
+    void ReturnScreen(bool playSound);
+    void ShowScreen(platform::GameObject& uio, TransitionType tstyle);
+    void HideScreen(platform::GameObject& uio, TransitionType tstyle);
+    // Snapshot cross-fade and canvas-group fade; the fades are not built yet (shown and hidden at
+    // once, said once).
+    void UITxfade(std::int32_t fadeTimeMs);
+    void UICvfade(platform::GameObject& uio, bool fadein, std::int32_t fadeTimeMs);
+
+    platform::GameObject* top() const { return uiQ_.empty() ? nullptr : uiQ_.back(); }
+    std::size_t depth() const { return uiQ_.size(); }
+    const std::vector<platform::GameObject*>& stack() const { return uiQ_; }
+    // The text window screen is on top.
+    bool advOnTop() const { return adv != nullptr && top() == adv; }
+
+    // True unless in game with only one screen open.
+    bool menuOpen() const;
+    // True while the choice menu, the episode list, the download screen or the shade is active.
+    bool blocksScriptContinue() const;
+
+    // 0: fixed 1920 x 1080 UI area; 1: the UI area fills the screen. Setting applies it and tells
+    // the host the UI area's new size.
+    std::int32_t ScaleMode() const { return screenScaleMode_; }
+    void SetScaleMode(std::int32_t mode);
+
+    void WakeInitObjects(bool mode);
+    // Lets the quit through and quits (no confirmation).
+    void PromptQuit();
+    // Asks before a quick load. The confirm prompt is not built yet: nothing happens (said once).
+    void PromptQuickload();
+
+    // Openers.
+    void OpenGame();
+    void OpenTitleMenu(bool allowdelay = true);
+    void OpenGalleryReplay(bool jump = false, TransitionType tx = TransitionType::txf);
+    void OpenOptions(bool jump = false);
+    void OpenModePanel();
+    void HideModePanel();
+    void OpenSysMenu();
+    void HideSysMenu();
+    // Episode 0 is always present; another episode's asset is checked, and when it is not
+    // downloaded the download screen is asked for. Returns whether it is present now.
+    bool RequireDownload(std::int32_t episodeNumber);
+    // The shade fades in (leaving) or out over 1 s and is deactivated after it faded out.
+    void FadeShade(bool leaving);
+    // A UI sound when "SysSfx" is on and skip mode is off (the host decides and plays it).
+    void Sfx(std::string_view name);
+
+    RunState mode = RunState::unknown;
+
+    // Screen objects, set by the scene (not owned).
+    platform::GameObject* adv = nullptr;
+    platform::GameObject* choice = nullptr;
+    platform::GameObject* infotip = nullptr;
+    platform::GameObject* sysMenu = nullptr;
+    platform::GameObject* saveui = nullptr;
+    platform::GameObject* loadui = nullptr;
+    platform::GameObject* qloadui = nullptr;
+    platform::GameObject* vbookmark = nullptr;
+    platform::GameObject* backlog = nullptr;
+    platform::GameObject* sysConfig = nullptr;
+    platform::GameObject* sysConfirm = nullptr;
+    platform::GameObject* titleMenu = nullptr;
+    platform::GameObject* galleryCg = nullptr;
+    platform::GameObject* galleryReplay = nullptr;
+    platform::GameObject* galleryMusic = nullptr;
+    platform::GameObject* galleryChar = nullptr;
+    platform::GameObject* advmode = nullptr;
+    platform::GameObject* flowchart = nullptr;
+    platform::GameObject* episodelist = nullptr;
+    platform::GameObject* download = nullptr;
+    platform::GameObject* downloadprompt = nullptr;
+    platform::GameObject* shade = nullptr;
+    platform::RawImage* uixf = nullptr;
+    platform::GameObject* uiarea = nullptr;
+
+private:
+    void OpenDownload(const DownloadableAsset& neededAsset, bool triggerDownload);
+    void ShowTitleNow();
+
+    Host* host_ = nullptr;
+    std::vector<platform::GameObject*> uiQ_;
+    std::vector<TransitionType> exQ_;
+    std::int32_t screenScaleMode_ = 1;
+    std::vector<platform::Connection> inputConnections_;
+};
+
+}  // namespace bramble

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/prefs/engine_prefs.h"
+#include "core/prefs/pref_container.h"
+#include "engine/scene_builder.h"
+#include "media/assets/util_text.h"
+#include "media/audio/audio_channel.h"
+#include "menus/ui_config.h"
+#include "platform/render.h"
+#include "platform/scene.h"
+#include "platform/widgets.h"
+#include "screens/ui_adv.h"
+#include "ui/ui_flow.h"
+
+namespace bramble {
+namespace {
+
+TEST(SceneBuilder, EveryNameTheEngineLooksUpIsThereAndActive) {
+    platform::Scene scene;
+    const SceneObjects s = BuildScene(scene);
+    std::vector<std::string> names = {"Game", "Game/UIArea", "ViewImg", "GameView", "TopCamera", "Camera",
+                                      "AdvWndGrp", "AdvModeGrp", "SysMenuGrp", "Config", "AUDIO", "Quad",
+                                      "proto", "XBG", "BG", "SpeakerThumb", "clickanim", "DataText",
+                                      "compgrp"};
+    for (int i = 0; i < 18; ++i) names.push_back("ch" + std::to_string(i));
+    for (std::string_view n : kEffectHolderNames) names.emplace_back(n);
+    for (std::string_view n : kSliderOptionIds) {
+        names.emplace_back(n);
+        names.push_back(std::string(n) + "_reset");
+    }
+    for (std::string_view n : kRadioOptionIds) names.emplace_back(n);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(scene.Find(name), nullptr);
+    }
+
+    ASSERT_EQ(s.audio->childCount(), 16u);
+    for (std::size_t i = 0; i < 16; ++i) {
+        SCOPED_TRACE(kAudioChannelNames[i]);
+        EXPECT_EQ(s.audio->child(i)->name(), kAudioChannelNames[i]);
+        EXPECT_EQ(s.audio->child(i)->GetComponent<AudioChannel>(), s.channels[i]);
+    }
+    for (std::size_t i = 0; i < 18; ++i) {
+        EXPECT_EQ(s.effectRenderers[i]->sharedMaterial(), s.effectMaterials[i]);
+        EXPECT_EQ(s.effectMaterials[i]->name(), kEffectHolderNames[i]);
+    }
+    // Layers: group > rbase > body with a sprite renderer on the scene layer.
+    for (platform::GameObject* layer : {s.bg, s.chars[0], s.chars[17], s.speakerThumb, s.clickanim}) {
+        SCOPED_TRACE(layer->name());
+        platform::GameObject* body = layer->Find("rbase/body");
+        ASSERT_NE(body, nullptr);
+        EXPECT_NE(body->GetComponent<platform::SpriteRenderer>(), nullptr);
+        EXPECT_EQ(body->layer(), kSceneLayer);
+    }
+    EXPECT_EQ(s.compgrp->childCount(), 6u);
+    EXPECT_EQ(s.game->GetComponent<UIFlow>(), s.uiflow);
+    EXPECT_EQ(s.uiflow->adv, s.advWndGrp);
+    EXPECT_EQ(s.sceneCamera->targetTexture, s.viewImg->texture);
+    // The label template is kept out of sight.
+    EXPECT_FALSE(s.settingsLabelTemplate->activeInHierarchy());
+    EXPECT_EQ(scene.Find("label"), nullptr);
+}
+
+TEST(SceneBuilder, PreferenceControlsBindAndTheWindowClosesWithoutSaving) {
+    platform::Scene scene;
+    const SceneObjects s = BuildScene(scene);
+    PrefContainer::Reset();
+    {
+        std::vector<std::string> sounds;
+        PrefUi ui{&scene, s.settingsLabelTemplate, [&](std::string_view n) { sounds.emplace_back(n); }};
+        EnginePrefs prefs(ui, 1);
+        PrefContainer::ApplyDefault(PrefGroup::All);
+        EXPECT_EQ(scene.Find("textspeed")->GetComponent<platform::Slider>()->value(), 60.0f);
+        // The radio "sceneview" shows its default choice 1.
+        EXPECT_TRUE(scene.Find("sceneview")->child(1)->GetComponent<platform::Toggle>()->isOn());
+        scene.Find("master_reset")->GetComponent<platform::Button>()->Click();
+        EXPECT_EQ(sounds, (std::vector<std::string>{"ok1"}));
+
+        s.settingsWindow->CloseWithoutSaving();
+        EXPECT_FALSE(s.sysConfig->activeSelf());
+        EXPECT_FALSE(s.settingsWindow->suppressSave());
+    }
+    PrefContainer::Reset();
+}
+
+TEST(SceneBuilder, TheTextWindowReportsEachLineInTheCurrentLanguage) {
+    platform::Scene scene;
+    SceneObjects s = BuildScene(scene);
+    UIAdv& adv = *s.advmain;
+    adv.InitUI();
+    EXPECT_FALSE(adv.shown());
+    std::vector<UIAdv::ShownLine> lines;
+    adv.SetTextSink([&](const UIAdv::ShownLine& l) { lines.push_back(l); });
+
+    const std::string sep = "\u2402";
+    UtilText::SetLanguageSource([] { return 0; });  // en
+    adv.ShowText("Hello." + sep + "こんにちは。", "【Mia】" + sep + "【ミア】");
+    adv.ShowText("Only one language.", "");
+    UtilText::SetLanguageSource({});
+
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].speaker, "【Mia】");
+    EXPECT_EQ(lines[0].message, "Hello.");
+    EXPECT_EQ(lines[1].speaker, "");
+    EXPECT_EQ(lines[1].message, "Only one language.");
+    EXPECT_TRUE(adv.shown());
+    EXPECT_TRUE(adv.textFullyShown());
+    EXPECT_EQ(adv.histtmp()[1], "Only one language.");
+    adv.ClearText();
+    EXPECT_TRUE(adv.advtext().empty());
+    EXPECT_FALSE(adv.textFullyShown());
+
+    // A window hidden by force stays hidden for a show that obeys the force.
+    adv.AdvGrp_Hide(true, false);
+    EXPECT_FALSE(adv.AdvGrp_Show(true, true));
+    EXPECT_TRUE(adv.AdvGrp_Show(false, true));
+}
+
+TEST(SceneBuilder, ChoiceMenuShowsOneToThreeItemsAndReportsTheChoice) {
+    struct Host : UIAdv::Host {
+        std::vector<std::string> calls;
+        void ChoiceMade(std::int32_t idx, const std::optional<std::string>& id) override {
+            calls.push_back("choice " + std::to_string(idx) + " " + id.value_or("-"));
+        }
+        void ClickADV(bool) override { calls.push_back("click"); }
+    } host;
+    platform::Scene scene;
+    SceneObjects s = BuildScene(scene);
+    UIAdv& adv = *s.advmain;
+    adv.SetHost(&host);
+    adv.InitUI();
+    AdvChoice& choice = adv.choice();
+    EXPECT_THROW(choice.ShowMenu({{}}, std::nullopt), std::invalid_argument);
+    EXPECT_THROW(choice.ShowMenu({{"a", "b", "c", "d"}}, std::nullopt), std::invalid_argument);
+    EXPECT_FALSE(choice.active());
+
+    choice.ShowMenu({{"Left", "Right"}}, std::string("sel1"));
+    EXPECT_TRUE(choice.active());
+    EXPECT_TRUE(s.uiflow->blocksScriptContinue());
+    EXPECT_TRUE(choice.items()[1].obj->activeSelf());
+    EXPECT_FALSE(choice.items()[2].obj->activeSelf());
+    EXPECT_EQ(choice.items()[1].tx->text(), "Right");
+    choice.MakeChoice(1);
+    EXPECT_FALSE(choice.active());
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"choice 1 sel1", "click"}));
+}
+
+}  // namespace
+}  // namespace bramble
