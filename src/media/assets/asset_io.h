@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/stream_utils.h"
+
+namespace bramble {
+
+class PkMain;
+
+// Finds game data by a logical path. Each kind of asset has an ordered list of sub-directories
+// that are tried in turn ("bgm.csv" with ext tries "scripts/bgm.csv", "def/bgm.csv", "bgm.csv"),
+// so a caller names only the file. All lookups go to the package group set with
+// SetPackageGroup; entry names in packages are lower case, so the lookup lower-cases the path.
+//
+// Thread safety: lookups may run on any thread, also while the main thread opens or replaces
+// packages in the group. The lists change only during start-up (SetLookupPriorityAA).
+class AssetIO {
+public:
+    enum class SubDir : std::int32_t { img = 0, imghi = 1, snd = 2, ext = 3, ar = 4 };
+
+    // The group lookups go to; null (the default) makes every lookup give null. The group must
+    // outlive the lookups made through it: clear it before destroying the group.
+    static void SetPackageGroup(PkMain* group);
+    static PkMain* PackageGroup();
+
+    // The sub-directory list of one kind, searched first to last; "" is the bare path.
+    static const std::vector<std::string>& Lookup(SubDir kind);
+
+    // All-ages mode: puts `subdir` ahead of `before` in the first picture list (img, else imghi)
+    // that has `before` at an index below the img list's count. Start-up only.
+    static void SetLookupPriorityAA(std::string_view subdir, std::string_view before);
+
+    // The stream of the first asset found under the kind's sub-directories, or null.
+    static std::unique_ptr<Stream> FileRead(std::string_view path, SubDir kind);
+    // The same; `foundPath` receives the candidate path as built ("def/bgm.csv", "/bgm.csv" for
+    // the bare path) with the caller's case, or nothing when no asset was found.
+    static std::unique_ptr<Stream> FileRead(std::string_view path, SubDir kind,
+                                            std::optional<std::string>& foundPath);
+
+    // The stream of one exact path in the package group (one leading "/" removed, then
+    // lower-cased), or null; null also before a group is set.
+    static std::unique_ptr<Stream> FileReadPGroup(std::string_view path);
+
+    // FileReadAudio (the audio-stream form of FileRead) comes with the asset cache and the
+    // audio streams.
+
+    // Restores the lists as they are before start-up and clears the group (tests).
+    static void Reset();
+};
+
+}  // namespace bramble
