@@ -8,32 +8,13 @@
 #include <vector>
 
 #include "core/stream_utils.h"
+#include "support/temp_dir.h"
 #include "fixtures/package_builder.h"
 #include "media/assets/pread.h"
 
 namespace bramble::test {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() /
-                ("bramble-assets-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using test_support::TempDir;
 
 inline std::vector<std::uint8_t> Bytes(std::size_t n, std::uint32_t seed) {
     std::vector<std::uint8_t> out(n);

@@ -13,13 +13,13 @@
 #include "core/log.h"
 #include "platform/app_services.h"
 #include "platform/linux_app_services.h"
-#include "platform/services/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace bramble::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
+using bramble::test_support::TempDir;
 
 LinuxAppServices::Environment FakeEnv(std::map<std::string, std::string> vars) {
     return [vars = std::move(vars)](const std::string& name) -> std::optional<std::string> {
@@ -63,7 +63,7 @@ TEST(LanguageFromLocaleTest, MapsLocaleNamesAndTags) {
 }
 
 TEST(LinuxAppServicesTest, LanguageFollowsLcAllThenLcMessagesThenLang) {
-    TempFolder home;
+    TempDir home;
     struct Case {
         const char* name;
         std::map<std::string, std::string> vars;
@@ -91,7 +91,7 @@ TEST(LinuxAppServicesTest, LanguageFollowsLcAllThenLcMessagesThenLang) {
 }
 
 TEST(LinuxAppServicesTest, FoldersFollowXdgWithHomeDefaults) {
-    TempFolder root;
+    TempDir root;
     const std::string home = (root.path() / "home").string();
     const std::string data = (root.path() / "data").string();
     const std::string cache = (root.path() / "cache").string();
@@ -142,7 +142,7 @@ TEST(LinuxAppServicesTest, MemTotalFromMeminfo) {
         EXPECT_EQ(LinuxAppServices::MemTotalMB(c.text), c.expected);
     }
 
-    TempFolder root;
+    TempDir root;
     const std::string meminfo = (root.path() / "meminfo").string();
     std::ofstream(meminfo) << "MemTotal:        8388608 kB\nMemFree: 5 kB\n";
     LinuxAppServices read("/g", FakeEnv({{"HOME", root.str()}}), meminfo);

@@ -12,7 +12,7 @@
 #include "platform/platform_api.h"
 #include "platform/platform_services.h"
 #include "platform/scene.h"
-#include "platform/services/temp_folder.h"
+#include "support/temp_dir.h"
 #include "platform/sys_pause.h"
 
 namespace bramble::platform {
@@ -104,7 +104,7 @@ TEST_F(PlatformServicesTest, HeadlessBundleInstallsItsDevicesUntilItGoes) {
 }
 
 TEST_F(PlatformServicesTest, LinuxBundleReadsTheProcessEnvironment) {
-    testing::TempFolder home;
+    bramble::test_support::TempDir home;
     struct Saved {
         const char* name;
         std::optional<std::string> value;

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "core/error.h"
-#include "state/io/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace bramble {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadText;
-using testing::TempDir;
-using testing::WriteText;
+using test_support::ReadText;
+using test_support::TempDir;
+using test_support::WriteText;
 
 std::string ReadAll(Stream& s) {
     MemoryStream m;
