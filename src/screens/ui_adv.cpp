@@ -124,6 +124,8 @@ void UIAdv::ShowText(std::string_view txin, std::string_view dispnamein) {
     std::string name;
     std::string message;
     UtilText::SplitLangStr(dispnamein, txin, name, message);
+    // The window's own object, deactivated when the game screen opens, shows with the first line.
+    if (!gameObject().activeSelf()) gameObject().SetActive(true);
     AdvGrp_Show(false, true);
     if (nametextWidget_) nametextWidget_->SetText(name);
     if (namegrp_) namegrp_->SetActive(!name.empty());

@@ -1,0 +1,311 @@
+#include "engine/engine_bridge.h"
+
+#include "core/log.h"
+#include "core/prefs/engine_prefs.h"
+#include "engine/engine_main.h"
+#include "media/audio/audio_channel.h"
+#include "media/image/animator.h"
+#include "media/image/image_obj.h"
+#include "media/image/imaging.h"
+#include "media/image/screen_effects.h"
+#include "menus/ui_title.h"
+#include "platform/app_services.h"
+#include "platform/render.h"
+#include "screens/ui_adv_mode.h"
+#include "script/read_tracker.h"
+#include "script/run_stack.h"
+#include "script/script_flags.h"
+#include "state/backlog.h"
+#include "state/save_data_file.h"
+
+namespace bramble {
+
+void EngineBridge::NotYet(std::string_view what) {
+    if (reported_.insert(std::string(what)).second)
+        log::Info(std::string(what) + " is not built yet.");
+}
+
+// --- ScriptEnginePort ---
+
+bool EngineBridge::allAges() const {
+    return e_.allAges;
+}
+bool EngineBridge::CharPortraits() const {
+    return e_.prefs->charPortraits.value;
+}
+const std::vector<std::string>& EngineBridge::skipscripts() const {
+    return e_.skipscripts;
+}
+void EngineBridge::FadeAll(std::int32_t fadeTimeMs) {
+    e_.FadeAll(fadeTimeMs);
+}
+void EngineBridge::StopSkipping() {
+    e_.StopSkipping();
+}
+void EngineBridge::StartSkipping() {
+    e_.skipping = true;
+}
+bool EngineBridge::ignoreWait() const {
+    return e_.ignoreWait();
+}
+bool EngineBridge::ScriptWaitTimerSet() const {
+    return e_.timerScrWait() != nullptr;
+}
+
+std::size_t EngineBridge::AnimatorCount() const {
+    return e_.anim->Live().size();
+}
+
+AnimatorInfo EngineBridge::Animator(std::size_t index) const {
+    const auto live = e_.anim->Live();
+    const bramble::Animator& a = *live.at(index);
+    AnimatorInfo info;
+    info.loop = a.loop;
+    info.allowCancel = a.allowCancel;
+    info.uianim = a.uianim;
+    info.IsActive = a.IsActive();
+    info.timerSpan = a.timer ? a.timer->te : 0.0f;
+    return info;
+}
+
+void EngineBridge::WaitOnAnimator(std::size_t index) {
+    e_.SetScriptWaitOnAnimator(*e_.anim->Live().at(index));
+}
+
+bool EngineBridge::PerfToggleActive() const {
+    return e_.perfmon->active;
+}
+void EngineBridge::SetPerfToggleWarmupExt(std::int32_t frames) {
+    e_.perfmon->warmup_ext = frames;
+}
+void EngineBridge::SaveGlobalData() {
+    e_.savedata->SaveGlobalData();
+}
+void EngineBridge::DebouncedSaveGlobalData() {
+    e_.DebouncedSaveGlobalData();
+}
+void EngineBridge::ClearBacklog() {
+    e_.backlog->Clear();
+}
+
+void EngineBridge::ResetSceneCamera() {
+    if (!e_.scenecam)
+        return;
+    platform::Transform& t = e_.scenecam->gameObject().transform();
+    t.SetLocalPosition(platform::Vector3(0.0f, 0.0f, 0.0f));
+    e_.scenecam->orthographicSize = 540.0f;
+}
+
+void EngineBridge::ResetScreenExposure() {
+    if (!e_.screenExpose)
+        return;
+    e_.screenExpose->SetExpose(0.0f);
+    e_.screenExpose->Reset(0.0f);
+    e_.screenExpose->exposure = 0.0f;
+    e_.screenExpose->desat = 0.0f;
+    e_.screenExpose->invert = 0.0f;
+}
+
+void EngineBridge::StopAllAudioChannels() {
+    for (std::int32_t i = 0; i < 16; ++i) e_.achannels[i]->Stop();
+}
+
+// --- ScriptCommandsPort ---
+
+std::optional<std::int32_t> EngineBridge::DoCmd2(const ScriptCommand& cmd) {
+    return commands_ ? commands_->DoCmd2(cmd) : std::nullopt;
+}
+
+std::optional<bool> EngineBridge::DoCmd(const std::string& func,
+                                        const std::vector<std::string>& args) {
+    if (func == "LoadLate") {
+        // '@' commands take their exact argument count; another count does nothing.
+        if (args.empty())
+            e_.LoadLate();
+        return true;
+    }
+    return commands_ ? commands_->DoCmd(func, args) : std::nullopt;
+}
+
+// --- SpeakerThumbPort ---
+
+void EngineBridge::SetGroupActive(bool active) {
+    if (e_.speakerThumb)
+        e_.speakerThumb->group.SetActive(active);
+}
+
+std::optional<float> EngineBridge::SetImage(const std::string& filename, bool crossFade,
+                                            float fadeTime) {
+    (void)crossFade;
+    (void)fadeTime;
+    auto image = e_.imaging->ImgCacheGrabFile(filename);
+    if (!image)
+        return std::nullopt;
+    e_.speakerThumb->SetImageData(image, true, true);
+    return static_cast<float>(image->height());
+}
+
+float EngineBridge::scale() const {
+    return e_.speakerThumb ? e_.speakerThumb->m_scale : 1.0f;
+}
+
+void EngineBridge::SetGroupY(float y) {
+    if (!e_.speakerThumb)
+        return;
+    platform::Transform& t = e_.speakerThumb->group.transform();
+    platform::Vector3 p = t.localPosition();
+    p.y = y;
+    t.SetLocalPosition(p);
+}
+
+// --- ScriptImagingPort ---
+
+void EngineBridge::CloseAllArchives() {
+    NotYet("Closing image archives");
+}
+
+void EngineBridge::ChangeLight(const std::optional<std::vector<std::string>>& setLightArgs) {
+    (void)setLightArgs;
+    NotYet("The character light");
+}
+
+// --- ScriptUIPort ---
+
+void EngineBridge::SetSpeakerThumbNormallyShown(bool shown) {
+    e_.advmain->speakerThumbNormallyShown = shown;
+}
+void EngineBridge::ShowChapter(const std::string& chaptername) {
+    (void)chaptername;
+    NotYet("The chapter title card");
+}
+void EngineBridge::ResetAdvType() {
+    e_.advmain->SetBgType(UIAdv::Type::Default);
+}
+
+// --- UIFlow::Host ---
+
+void EngineBridge::SetAllowQuit(bool allow) {
+    e_.allowQuit = allow;
+}
+void EngineBridge::QuitGame() {
+    e_.QuitGame();
+}
+void EngineBridge::ClearScriptRunSingle() {
+    e_.scriptRunSingle = false;
+}
+void EngineBridge::ReInit() {
+    e_.ReInit();
+}
+void EngineBridge::NotifyUIAreaSizeChange(platform::Vector2 size) {
+    e_.NotifyUIAreaSizeChange(size);
+}
+void EngineBridge::StopAuto() {
+    e_.StopAuto();
+}
+void EngineBridge::UserInputClick() {
+    e_.UserInputClick();
+}
+void EngineBridge::ToggleTextWindow() {
+    e_.advmain->AdvGrp_ToggleVis();
+}
+void EngineBridge::HideTextWindow(bool forced, bool fade) {
+    e_.advmain->AdvGrp_Hide(forced, fade);
+}
+
+void EngineBridge::ShowTitleMenu() {
+    if (e_.uiflow && e_.uiflow->titleMenu) {
+        if (auto* title = e_.uiflow->titleMenu->GetComponent<UITitle>())
+            title->ShowTitleMenu();
+    }
+}
+
+void EngineBridge::ShowReplayGallery() {
+    if (e_.uiflow && e_.uiflow->galleryReplay) {
+        if (auto* gallery = e_.uiflow->galleryReplay->GetComponent<UIGallery>())
+            gallery->ShowReplayGallery();
+    }
+}
+
+void EngineBridge::OpenModePanel(bool show) {
+    e_.advmode->SetActive(show);
+}
+
+void EngineBridge::OpenSysMenu(bool show) {
+    if (show) {
+        e_.sysmenu->ShowSysMenu(e_.scriptRunSingle);
+    } else {
+        e_.sysmenu->SetActive(false);
+    }
+}
+
+void EngineBridge::QuickLoad() {
+    e_.savedata->LoadQsave();
+}
+
+void EngineBridge::PlaySfx(std::string_view name) {
+    (void)name;
+    NotYet("Playing UI sounds");
+}
+
+// --- UIAdv::Host ---
+
+void EngineBridge::ClickADV(bool checkAdvVis) {
+    e_.ClickADV(checkAdvVis);
+}
+
+void EngineBridge::ChoiceMade(std::int32_t idx, const std::optional<std::string>& menuid) {
+    (void)menuid;
+    // The chosen option's index goes to the result register lwrk[0] (local 10).
+    e_.ops->flags().SetVal(10, false, idx);
+}
+
+// --- ScriptOps::Host ---
+
+UIAdv* EngineBridge::TextWindow() {
+    return e_.advmain;
+}
+
+void EngineBridge::AddBacklogSnapshot() {
+    const auto& last = e_.advmain->histtmp();
+    BacklogEntry entry(last[0], last[1]);
+    entry.localflag = e_.ops->flags().Export(false);
+    entry.stack = e_.runstack->Export();
+    entry.chaptername = e_.actscr->chaptername;
+    entry.episodenumber = e_.actscr->episodeNumber;
+    entry.adv = static_cast<std::int32_t>(e_.advmain->BgType());
+    e_.backlog->AddEntrySnapshot(std::move(entry));
+}
+
+void EngineBridge::SetScriptWait(std::unique_ptr<ObjTiming> timer) {
+    e_.SetScriptWait(std::move(timer));
+}
+
+AudioChannel* EngineBridge::Channel(std::int32_t index) {
+    if (index < 0 || index > 15)
+        return nullptr;
+    return e_.achannels[index];
+}
+
+bool EngineBridge::Skipping() const {
+    return e_.skipping;
+}
+
+// --- PerfToggleHost ---
+
+std::size_t EngineBridge::LiveAnimatorCount() const {
+    return e_.anim->size();
+}
+std::int32_t EngineBridge::VSyncCount() const {
+    return e_.app().vSyncCount();
+}
+void EngineBridge::SetVSyncCount(std::int32_t count) {
+    e_.app().SetVSyncCount(count);
+}
+std::int32_t EngineBridge::TargetFrameRate() const {
+    return e_.app().targetFrameRate();
+}
+void EngineBridge::SetTargetFrameRate(std::int32_t fps) {
+    e_.app().SetTargetFrameRate(fps);
+}
+
+}  // namespace bramble
