@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <mutex>
+#include <string>
+#include <unordered_set>
 
 namespace bramble::log {
 namespace {
@@ -36,6 +38,16 @@ void Write(Level level, std::string_view message) {
         return;
     }
     std::fprintf(stderr, "[%s] %.*s\n", Name(level), static_cast<int>(message.size()), message.data());
+}
+
+void InfoOnce(std::string_view message) {
+    {
+        static std::mutex onceMutex;
+        static std::unordered_set<std::string> said;
+        std::lock_guard lock(onceMutex);
+        if (!said.emplace(message).second) return;
+    }
+    Write(Level::Info, message);
 }
 
 void SetMinLevel(Level level) {

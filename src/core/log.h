@@ -16,6 +16,10 @@ inline void Info(std::string_view m) { Write(Level::Info, m); }
 inline void Warning(std::string_view m) { Write(Level::Warning, m); }
 inline void Error(std::string_view m) { Write(Level::Error, m); }
 
+// Writes the line at Info level the first time this exact text is written through it, and never
+// again in this process (for "not built yet" notices that would otherwise repeat every frame).
+void InfoOnce(std::string_view message);
+
 // Lines below this level are dropped. Default: Info.
 void SetMinLevel(Level level);
 Level MinLevel();

@@ -786,21 +786,13 @@ std::string EngineMain::ExportFlowchartPath() {
 }
 
 std::string EngineMain::ExportFlowchartData() {
-    static bool said = false;
-    if (!said) {
-        log::Info("The flowchart data text is not written yet (the flowchart graph comes later).");
-        said = true;
-    }
+    log::InfoOnce("The flowchart data text is not written yet (the flowchart graph comes later).");
     return {};
 }
 
 void EngineMain::ImportFlowchartPath(std::string_view text) {
     (void)text;
-    static bool said = false;
-    if (!said) {
-        log::Info("The flowchart path is not read back yet (the flowchart graph comes later).");
-        said = true;
-    }
+    log::InfoOnce("The flowchart path is not read back yet (the flowchart graph comes later).");
 }
 
 void EngineMain::LoadLate() {

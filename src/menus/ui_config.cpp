@@ -5,11 +5,7 @@
 namespace bramble {
 
 void UIConfig::InitUI() {
-    static bool said = false;
-    if (!said) {
-        said = true;
-        log::Info("The configuration page's layout is not built yet.");
-    }
+    log::InfoOnce("The configuration page's layout is not built yet.");
 }
 
 void SettingsWindow::CloseWithoutSaving() {

@@ -8,11 +8,7 @@ namespace bramble {
 UITip* UITip::inst = nullptr;
 
 void UIAdvMode::InitUI() {
-    static bool said = false;
-    if (!said) {
-        said = true;
-        log::Info("The mode panel's buttons are not built yet.");
-    }
+    log::InfoOnce("The mode panel's buttons are not built yet.");
 }
 
 void UIAdvMode::SetActive(bool show) {
@@ -23,11 +19,7 @@ void UIAdvMode::SetActive(bool show) {
 bool UIAdvMode::InputCanProceed() const { return uiflow_ != nullptr && uiflow_->advOnTop(); }
 
 void UISysMenu::InitUI() {
-    static bool said = false;
-    if (!said) {
-        said = true;
-        log::Info("The side menu's buttons are not built yet.");
-    }
+    log::InfoOnce("The side menu's buttons are not built yet.");
 }
 
 void UISysMenu::ShowSysMenu(bool singleScriptRun) {

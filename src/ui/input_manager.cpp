@@ -13,11 +13,7 @@ InputManager::~InputManager() {
 }
 
 void InputManager::LoadKeyBindings() {
-    static bool said = false;
-    if (!said) {
-        said = true;
-        log::Info("Key bindings are not read yet; the keyboard raises no events.");
-    }
+    log::InfoOnce("Key bindings are not read yet; the keyboard raises no events.");
 }
 
 void InputManager::Raise(EventAction action) {

@@ -5,19 +5,11 @@
 namespace bramble {
 
 void UIDefContainer::ReloadAll() {
-    static bool said = false;
-    if (!said) {
-        said = true;
-        log::Info("Screen definitions are not built yet; nothing to reload.");
-    }
+    log::InfoOnce("Screen definitions are not built yet; nothing to reload.");
 }
 
 void ButtonLabelController::Init() {
-    static bool said = false;
-    if (!said) {
-        said = true;
-        log::Info("Button captions are not built yet.");
-    }
+    log::InfoOnce("Button captions are not built yet.");
 }
 
 }  // namespace bramble

@@ -14,13 +14,6 @@ namespace bramble {
 
 namespace {
 
-void SayOnce(bool& said, std::string_view message) {
-    if (!said) {
-        said = true;
-        log::Info(message);
-    }
-}
-
 bool IsActive(const platform::GameObject* o) { return o != nullptr && o->activeInHierarchy(); }
 
 const IReturnScreenBlock* ReturnBlockOf(const platform::GameObject& o) {
@@ -135,14 +128,12 @@ void UIFlow::HideScreen(platform::GameObject& uio, TransitionType tstyle) {
 }
 
 void UIFlow::UITxfade(std::int32_t fadeTimeMs) {
-    static bool said = false;
-    SayOnce(said, "Screen cross-fades are not built yet; screens change at once.");
+    log::InfoOnce("Screen cross-fades are not built yet; screens change at once.");
     (void)fadeTimeMs;
 }
 
 void UIFlow::UICvfade(platform::GameObject& uio, bool fadein, std::int32_t fadeTimeMs) {
-    static bool said = false;
-    SayOnce(said, "Screen fades are not built yet; screens change at once.");
+    log::InfoOnce("Screen fades are not built yet; screens change at once.");
     (void)uio;
     (void)fadein;
     (void)fadeTimeMs;
@@ -188,8 +179,7 @@ void UIFlow::PromptQuit() {
 }
 
 void UIFlow::PromptQuickload() {
-    static bool said = false;
-    SayOnce(said, "The quick-load prompt is not built yet; nothing is loaded.");
+    log::InfoOnce("The quick-load prompt is not built yet; nothing is loaded.");
 }
 
 void UIFlow::OpenGame() {
@@ -292,8 +282,7 @@ bool UIFlow::RequireDownload(std::int32_t episodeNumber) {
 }
 
 void UIFlow::OpenDownload(const DownloadableAsset& neededAsset, bool triggerDownload) {
-    static bool said = false;
-    SayOnce(said, "The download screen is not built yet; " + neededAsset.fileName + " is not fetched.");
+    log::InfoOnce("The download screen is not built yet; " + neededAsset.fileName + " is not fetched.");
     (void)triggerDownload;
 }
 

@@ -33,11 +33,7 @@ std::optional<DownloadableAsset> DownloadableAsset::GetVideo(std::string_view fi
 }
 
 void AssetDownloader::Init() {
-    static bool said = false;
-    if (!said) {
-        said = true;
-        log::Info("Downloads are not built yet; only packaged data is used.");
-    }
+    log::InfoOnce("Downloads are not built yet; only packaged data is used.");
 }
 
 bool AssetDownloader::ForceDownload(const DownloadableAsset& asset) {

@@ -25,11 +25,7 @@ std::string_view AudioChannel::ChNameText(ChName ch) {
 }
 
 bool AudioChannel::Play() {
-    static bool said = false;
-    if (!said) {
-        said = true;
-        log::Info("Sound playback is not built yet; channels stay silent.");
-    }
+    log::InfoOnce("Sound playback is not built yet; channels stay silent.");
     return false;
 }
 

@@ -40,11 +40,7 @@ bool SafeFinish(Animator& a, bool force) {
 
 void Animator::MultiFadeStep::Execute(ImageObj& layer) {
     (void)layer;
-    static bool said = false;
-    if (!said) {
-        said = true;
-        log::Info("Multi-step image changes are not built yet; the step does nothing.");
-    }
+    log::InfoOnce("Multi-step image changes are not built yet; the step does nothing.");
 }
 
 Animator::Animator(platform::GameObject& o, std::string idName) : id(std::move(idName)), obj(&o) {}

@@ -9,11 +9,7 @@ namespace bramble {
 
 namespace {
 void SayDecodingNotBuilt() {
-    static bool said = false;
-    if (!said) {
-        said = true;
-        log::Info("Picture loading is not built yet; images load as missing.");
-    }
+    log::InfoOnce("Picture loading is not built yet; images load as missing.");
 }
 }  // namespace
 

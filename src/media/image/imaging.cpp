@@ -6,20 +6,10 @@
 
 namespace bramble {
 
-namespace {
-void SayOnce(bool& said, std::string_view message) {
-    if (!said) {
-        said = true;
-        log::Info(message);
-    }
-}
-}  // namespace
-
 Imaging::Imaging(std::int32_t systemMemoryMB) : cachesize_(systemMemoryMB < 2560 ? 150 * 1024 : 200 * 1024) {}
 
 std::shared_ptr<ImageData> Imaging::ImgCacheGrabFile(std::string_view fname) {
-    static bool said = false;
-    SayOnce(said, "The image store is not built yet; no image is loaded.");
+    log::InfoOnce("The image store is not built yet; no image is loaded.");
     (void)fname;
     return nullptr;
 }
@@ -34,8 +24,7 @@ ImageData::Mode Imaging::GetLayerMode(std::string_view fname) const {
 }
 
 bool Imaging::ReadMultiplyLayers() {
-    static bool said = false;
-    SayOnce(said, "The multiply-layer list is not read yet.");
+    log::InfoOnce("The multiply-layer list is not read yet.");
     return false;
 }
 

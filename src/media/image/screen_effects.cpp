@@ -9,11 +9,7 @@ ScreenCap* ScreenCap::inst = nullptr;
 
 namespace {
 void SayTimedNotBuilt() {
-    static bool said = false;
-    if (!said) {
-        said = true;
-        log::Info("Timed screen exposure changes are not built yet; they apply at once.");
-    }
+    log::InfoOnce("Timed screen exposure changes are not built yet; they apply at once.");
 }
 }  // namespace
 
@@ -65,11 +61,7 @@ void ScreenCap::Start() {
 }
 
 bool ScreenCap::TakePic() {
-    static bool said = false;
-    if (!said) {
-        said = true;
-        log::Info("Save thumbnails are not captured yet.");
-    }
+    log::InfoOnce("Save thumbnails are not captured yet.");
     picture_.clear();
     return false;
 }

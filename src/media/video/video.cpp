@@ -16,11 +16,7 @@ void Video::Start() {
 }
 
 bool Video::Load(std::string_view fname) {
-    static bool said = false;
-    if (!said) {
-        said = true;
-        log::Info("Movie playback is not built yet; movies are skipped.");
-    }
+    log::InfoOnce("Movie playback is not built yet; movies are skipped.");
     (void)fname;
     return false;
 }

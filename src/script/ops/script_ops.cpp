@@ -7,15 +7,6 @@
 
 namespace bramble {
 
-namespace {
-void SayOnce(bool& said, std::string_view message) {
-    if (!said) {
-        said = true;
-        log::Info(message);
-    }
-}
-}  // namespace
-
 ScriptOps::ScriptOps(Host& host) : host_(host) {}
 
 void ScriptOps::Op_text(const std::string& tx, const std::string& name, bool logAdd) {
@@ -29,29 +20,25 @@ void ScriptOps::Op_wait(std::int32_t waitTime) {
 
 void ScriptOps::Op_bgm(const std::optional<std::string>& fname, std::int32_t fadeTime, float volStart, float volEnd, std::int32_t delay) {
     (void)fname, (void)fadeTime, (void)volStart, (void)volEnd, (void)delay;
-    static bool said = false;
-    SayOnce(said, "Music is not built yet; music commands do nothing.");
+    log::InfoOnce("Music is not built yet; music commands do nothing.");
 }
 
 void ScriptOps::Op_sfx(const std::optional<std::string>& fname, std::int32_t ch, float vol, float pan,
                        std::int32_t fadeTime, bool loop, std::int32_t pos, std::int32_t delay, float pitch) {
     (void)fname, (void)ch, (void)vol, (void)pan, (void)fadeTime, (void)loop, (void)pos, (void)delay, (void)pitch;
-    static bool said = false;
-    SayOnce(said, "Sound effects are not built yet; sound commands do nothing.");
+    log::InfoOnce("Sound effects are not built yet; sound commands do nothing.");
 }
 
 void ScriptOps::Op_scene(const std::optional<std::string>& fname, const std::optional<std::string>& maskname,
                          std::int32_t fadeTime, bool scenechange) {
     (void)fname, (void)maskname, (void)fadeTime, (void)scenechange;
-    static bool said = false;
-    SayOnce(said, "Scene pictures are not built yet; scene commands do nothing.");
+    log::InfoOnce("Scene pictures are not built yet; scene commands do nothing.");
 }
 
 void ScriptOps::Op_scene_zoom(float x, float y, float scale, bool blur, const std::optional<std::string>& wobble,
                               std::int32_t fadeTime) {
     (void)x, (void)y, (void)scale, (void)blur, (void)wobble, (void)fadeTime;
-    static bool said = false;
-    SayOnce(said, "Scene zoom is not built yet; zoom commands do nothing.");
+    log::InfoOnce("Scene zoom is not built yet; zoom commands do nothing.");
 }
 
 void ScriptOps::InvalidateSounds() {
