@@ -392,8 +392,7 @@ void EngineMain::BuildEnvironment() {
         matinst[i] = renderer.sharedMaterial();
     }
     priminst.quad = &Need("Quad");
-    if (platform::GameObject* proto = sc.Find("proto"))
-        proto->SetActive(false);
+    Need("proto").SetActive(false);
     bgo_xbg = &Need("XBG");
     bgo_xbg->SetActive(false);
 
@@ -626,6 +625,7 @@ void EngineMain::ResizeGameWindow() {
 
 void EngineMain::ImagingGC() {
     imaging->DestroyablesCleanup();
+    imaging->ShaderIdle();
 }
 
 void EngineMain::CursorAutohide() {
@@ -776,18 +776,34 @@ void EngineMain::JumpToPrev(std::int32_t target) {
 }
 
 std::string EngineMain::ExportFlowchartPath() {
+    // Joined by single spaces, an empty label included.
     std::string out;
+    bool first = true;
     for (const auto& node : UIFlowchart::CurrentPath) {
-        if (!out.empty())
+        if (!first)
             out += ' ';
+        first = false;
         out += node->Label;
     }
     return out;
 }
 
 std::string EngineMain::ExportFlowchartData() {
-    log::InfoOnce("The flowchart data text is not written yet (the flowchart graph comes later).");
-    return {};
+    // Every node ever reached, the current path, then one character per route: "1" when seen.
+    std::string out;
+    bool first = true;
+    for (const auto& node : UIFlowchart::AllSeenNodes) {
+        if (!first)
+            out += ' ';
+        first = false;
+        out += node->Label;
+    }
+    out += '\n';
+    out += ExportFlowchartPath();
+    out += '\n';
+    for (std::uint32_t bit = 0; bit < 32; ++bit)
+        out += (UIFlowchart::seenRoutes >> bit) & 1u ? '1' : '0';
+    return out;
 }
 
 void EngineMain::ImportFlowchartPath(std::string_view text) {

@@ -78,6 +78,9 @@ class OperationCanceled : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A marker component of the scene, with no fields or behaviour.
+class DebugText : public platform::Component {};
+
 // What the engine is given besides its scene: the device services and the game's settings.
 struct EngineEnvironment {
     // The app's services (folders, language, screen, quit, notices). Required; not owned.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/log.h"
+#include "media/assets/util_text.h"
 
 namespace bramble {
 
@@ -24,8 +25,16 @@ ImageData::Mode Imaging::GetLayerMode(std::string_view fname) const {
 }
 
 bool Imaging::ReadMultiplyLayers() {
-    log::InfoOnce("The multiply-layer list is not read yet.");
-    return false;
+    const std::optional<UtilText::LineList> lines = UtilText::TxtToList("fgimage/multiplylayers.txt", AssetIO::SubDir::img);
+    if (!lines) {
+        // The game ships this list; without it every layer draws normally.
+        log::Warning("fgimage/multiplylayers.txt is missing: no layer is drawn in multiply mode.");
+        return false;
+    }
+    for (const std::string& line : *lines) {
+        if (!line.empty()) multiplylayers.insert(line);
+    }
+    return true;
 }
 
 void Imaging::DestroyablesAdd(std::function<void()> destroy) {

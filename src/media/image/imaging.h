@@ -28,8 +28,8 @@ public:
     std::shared_ptr<ImageData> ImgCacheGrabFile(std::string_view fname);
     std::shared_ptr<ImageData> ImgCacheGrab(std::string_view id);
     ImageData::Mode GetLayerMode(std::string_view fname) const;
-    // Reads "fgimage/multiplylayers.txt". Not built yet: reads nothing (said once) and
-    // returns false.
+    // Adds the names listed in "fgimage/multiplylayers.txt" (picture lookup) to multiplylayers.
+    // A missing list is logged as a warning and gives false.
     bool ReadMultiplyLayers();
 
     // Objects waiting to be destroyed on the main thread (any thread may add).

@@ -50,8 +50,10 @@ public:
     // A new script wait of waitTime ms, id "scrw".
     void Op_wait(std::int32_t waitTime) override;
 
-    // Music on the BGM channel; a sound effect; the scene picture and its zoom. Not built yet
-    // (each says so once).
+    // Music on the BGM channel; a sound effect (slots 1 to 3: sfx1 to sfx3, -2: the system
+    // channel, others: sfx0). No name or ":v" fades the channel's current sound (no name: and
+    // stops it at the end) or, with fade time 0, stops it at once. New sounds, the scene picture
+    // and its zoom are not built yet (each says so once).
     void Op_bgm(const std::optional<std::string>& fname, std::int32_t fadeTime, float volStart, float volEnd,
                 std::int32_t delay) override;
     void Op_sfx(const std::optional<std::string>& fname, std::int32_t ch, float vol, float pan, std::int32_t fadeTime,

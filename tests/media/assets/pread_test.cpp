@@ -96,6 +96,52 @@ TEST(PRead, RoundTripFromEverySource) {
     EXPECT_EQ(memory->ti().size(), kExpected.size());
 }
 
+// A package laid out byte by byte here, without the builder, so that a layout shared by a wrong
+// builder and a wrong reader cannot pass.
+TEST(PRead, ReadsAPackageLaidOutByHand) {
+    const auto params = fixtures::TestScrambleParams();
+    const auto put = [](std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    // The inverse of the descrambler, block positions from 0.
+    const auto scramble = [&](std::vector<std::uint8_t> block, std::uint32_t key) {
+        const auto t = Scrambler::MakeTable(params, key);
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<std::uint8_t>(
+                static_cast<std::uint8_t>((block[i] ^ params.xorMask) - t[i % params.modulusAdd]) ^
+                t[i % params.modulusXor]);
+        return block;
+    };
+    const std::uint32_t nameKey = 0x1111, tableKey = 0x2222, key0 = 0x3333, key1 = 0x4444;
+    // Names: "A.txt" NUL, then "b/c" running to the block's end without a NUL. The second
+    // record's name offset points into its name; the name still starts after the previous NUL.
+    const std::vector<std::uint8_t> names = {'A', '.', 't', 'x', 't', 0, 'b', '/', 'c'};
+    const std::uint32_t data0 = 1024 + 32 + 9, data1 = data0 + 5;
+    std::vector<std::uint8_t> table(32);
+    for (const auto& [at, v] : std::vector<std::pair<std::size_t, std::uint32_t>>{
+             {0, 5}, {4, 0}, {8, key0}, {12, data0}, {16, 2}, {20, 7}, {24, key1}, {28, data1}})
+        put(table, at, v);
+
+    std::vector<std::uint8_t> file(1024);
+    put(file, 16, 5);  // version
+    put(file, 92, nameKey);
+    put(file, 212, tableKey);
+    put(file, 1016, 2u - (5u + nameKey + tableKey));  // every word counts: the sum is 2
+    const auto append = [&](const std::vector<std::uint8_t>& b) { file.insert(file.end(), b.begin(), b.end()); };
+    append(scramble(table, tableKey));
+    append(scramble(names, nameKey));
+    append(scramble(Bytes("hello"), key0));
+    append(scramble(Bytes("xy"), key1));
+
+    const auto p = test::OpenInMemory(file);
+    EXPECT_EQ(p->Version(), 5u);
+    ASSERT_EQ(p->ti().size(), 2u);
+    EXPECT_EQ(p->ti().at("a.txt"), (PRead::fe{data0, 5, key0}));
+    EXPECT_EQ(p->ti().at("b/c"), (PRead::fe{data1, 2, key1}));
+    EXPECT_EQ(test::ReadInChunks(*p->Data("a.txt"), 3), Bytes("hello"));
+    EXPECT_EQ(test::ReadInChunks(*p->Data("b/c"), 1), Bytes("xy"));
+}
+
 TEST(PRead, EntryCountIsTheWrappingSumOfEveryHeaderWord) {
     // No entries: nothing after the header is read (the file is only the header).
     PackageBuilder empty(fixtures::TestScrambleParams());

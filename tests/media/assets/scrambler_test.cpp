@@ -32,6 +32,24 @@ TEST(Scrambler, TableFollowsTheGenerator) {
     EXPECT_NE(Scrambler::MakeTable(p, key + 1), table);
 }
 
+TEST(Scrambler, DescrambleFollowsTheFormula) {
+    // Each byte b at block position P becomes (T[P % modulusAdd] + (b ^ T[P % modulusXor])) ^ xorMask.
+    const auto p = fixtures::TestScrambleParams();
+    const std::uint32_t key = 0x0BADF00Du;
+    const auto t = Scrambler::MakeTable(p, key);
+    const Scrambler sc(p, key);
+    for (std::uint64_t pos : {0ull, 1ull, 96ull, 97ull, 250ull, 251ull, 300ull, 24346ull, (1ull << 32) + 7}) {
+        for (int b : {0x00, 0x5C, 0xA7, 0xFF}) {
+            SCOPED_TRACE(testing::Message() << "position " << pos << " byte " << b);
+            std::uint8_t byte = static_cast<std::uint8_t>(b);
+            sc.Descramble(&byte, 1, pos);
+            const auto expected = static_cast<std::uint8_t>(
+                (t[pos % p.modulusAdd] + (b ^ t[pos % p.modulusXor])) ^ p.xorMask);
+            EXPECT_EQ(byte, expected);
+        }
+    }
+}
+
 TEST(Scrambler, AnySplitOfABlockGivesTheSameBytes) {
     const auto p = fixtures::TestScrambleParams();
     const std::uint32_t key = 77;
