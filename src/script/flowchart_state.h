@@ -35,6 +35,8 @@ public:
             // en, jp, cn or tc.
             const std::string& Get() const;
             const std::string& Get(std::int32_t lang) const;
+            // The text form: the English text.
+            const std::string& ToString() const { return English; }
         };
 
         struct RegisterWrite {
@@ -60,6 +62,9 @@ public:
         std::string MenuID;                                        // Choice nodes
         std::vector<Condition> Conditions;                         // Decision nodes
         std::int32_t RouteNumber = 0;                              // RouteEntry nodes
+
+        // The text form: the English text.
+        const std::string& ToString() const { return NodeText.English; }
     };
 
     // A set of nodes enumerated in the order of first insertion.

@@ -570,15 +570,16 @@ std::int32_t ScriptBramble::DoIf(const std::string& cleaned) {
 }
 
 std::int32_t ScriptBramble::DoElse() {
-    if (depth.empty()) throw InvalidOperation("\"else\" outside an \"if\" block");
-    scrCurLine = depth.back().extent.EndIf;
+    // "else" is reached at the end of a true branch. A position restored from the backlog or a
+    // caller resumed after a "call" has no open blocks: the block's end is then found from here.
+    scrCurLine = depth.empty() ? ScopeTrack::Descend(lines, scrExecLine).EndIf : depth.back().extent.EndIf;
     jumped = true;
     return 1;
 }
 
 std::int32_t ScriptBramble::DoEndIf() {
-    if (depth.empty()) throw InvalidOperation("\"endif\" outside an \"if\" block");
-    depth.pop_back();
+    // Without an open block (a restored position inside one) there is nothing to close.
+    if (!depth.empty()) depth.pop_back();
     return 1;
 }
 
@@ -853,7 +854,10 @@ std::optional<std::string> ScriptBramble::FindPreviousCommand(std::string_view f
     };
     if (path.empty()) return search(line, -1);
     std::size_t k = path.Count() - 1;
-    const auto last = labelLineOf(k);
+    auto last = labelLineOf(k);
+    // Going back before the latest labels: their nodes lie ahead of `line` and hold nothing that
+    // was played before it.
+    while (last && *last > line && k > 0) last = labelLineOf(--k);
     if (!last || *last > line) return search(line, -1);
     if (auto hit = search(line, *last)) return hit;
     std::int32_t earliest = *last;
@@ -970,7 +974,7 @@ bool ScriptBramble::OpenNextScript() {
             const auto& ext = walk.back().extent;
             moveTo(r == 1 ? i + 1 : (ext.Else ? *ext.Else : ext.EndIf));
         } else if (first == "else") {
-            moveTo(walk.empty() ? i + 1 : walk.back().extent.EndIf);
+            moveTo(walk.empty() ? ScopeTrack::Descend(lines, i + 1).EndIf : walk.back().extent.EndIf);
         } else if (first == "endif") {
             if (!walk.empty()) walk.pop_back();
             ++i;

@@ -249,10 +249,39 @@ TEST(InterpreterTest, AFalseIfWithoutEndifEndsTheScriptInsteadOfStartingOver) {
     EXPECT_TRUE(scr.isEnded);
     EXPECT_EQ(env.commands.plain, (std::vector<std::string>{"se first"}));
     EXPECT_TRUE(cap.contains("endif"));
-    // A stray "else" or "endif" is reported and passed over.
-    env.Load("t", {"endif", "se next"});
+}
+
+TEST(InterpreterTest, APositionRestoredInsideABlockLeavesItAtItsElse) {
+    // A restored position (backlog, save, a caller resumed after "call") has no open blocks.
+    const std::vector<std::string> lines = {
+        "if lflg[1] == 1",   // 0
+        "if lflg[2] == 1",   // 1
+        "se inner-true",     // 2: restored here
+        "else",              // 3
+        "se inner-else",     // 4
+        "endif",             // 5
+        "se outer-true",     // 6
+        "else",              // 7
+        "se outer-else",     // 8
+        "jump elsewhere",    // 9
+        "endif",             // 10
+        "se after",          // 11
+        "jump next",         // 12
+    };
+    ScriptEnv env({{"scripts/next.bs5", fixtures::LinesFile({"se x"})}});
+    auto& scr = env.Load("s", lines);
+    scr.scrCurLine = 2;
+    log::Capture cap;
     env.Continue();
-    EXPECT_EQ(env.scr->scrCurLine, 1);
+    EXPECT_EQ(env.commands.plain, (std::vector<std::string>{"se inner-true", "se outer-true", "se after", "se x"}));
+    EXPECT_EQ(scr.scrName, "next");
+    EXPECT_FALSE(cap.contains("Script \"s\" line")) << cap.text();
+
+    // The walk to the next script passes over the else branch the same way.
+    env.Load("s", lines);
+    scr.scrCurLine = 6;
+    ASSERT_TRUE(scr.OpenNextScript());
+    EXPECT_EQ(scr.scrName, "next");
 }
 
 TEST(InterpreterTest, AssignmentsSetRegistersMarkCountedLinesAndSaveAtOnce) {

@@ -153,6 +153,17 @@ TEST(NavigationTest, LabelHooksExtendAndShortenThePath) {
     EXPECT_EQ(Labels(), (std::vector<std::string>{"start:"}));
 }
 
+TEST(NavigationTest, NodeTextsPerLanguage) {
+    UIFlowchart::Node n;
+    n.NodeText = {"Dawn", "夜明け", "黎明", "黎明。"};
+    EXPECT_EQ(n.NodeText.Get(0), "Dawn");
+    EXPECT_EQ(n.NodeText.Get(1), "夜明け");
+    EXPECT_EQ(n.NodeText.Get(3), "黎明。");
+    EXPECT_THROW(static_cast<void>(n.NodeText.Get(4)), InvalidOperation);
+    EXPECT_EQ(n.ToString(), "Dawn");
+    EXPECT_EQ(n.NodeText.ToString(), "Dawn");
+}
+
 TEST(NavigationTest, LoadingAScriptEntersItsRoute) {
     ScriptEnv env({{"scripts/route2.bs5", LinesFile({"r2_start:", kText})}});
     auto root = MakeNode("start:");
@@ -361,6 +372,8 @@ TEST(NavigationTest, FindPreviousCommandFollowsTheStoryPlayed) {
                                  });
     EXPECT_EQ(scr.FindPreviousCommand("bgm", 9), "bgm three");
     EXPECT_EQ(scr.FindPreviousCommand("se", 9), "se x");
+    // Going back to before the latest label: "bgm two" (under "b:") was never played.
+    EXPECT_EQ(scr.FindPreviousCommand("bgm", 4), "bgm one");
     UIFlowchart::CurrentPath.RemoveAt(1);
     EXPECT_EQ(scr.FindPreviousCommand("bgm", 9), "bgm one");
     EXPECT_EQ(scr.FindPreviousCommand("scene", 9), std::nullopt);

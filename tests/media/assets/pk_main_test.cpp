@@ -110,6 +110,7 @@ TEST_F(PkMainTest, FailedOpensLeaveTheGroupAsItWas) {
     EXPECT_THROW(g.Open("nothing.dat", Type::Bundled), IoError);
     EXPECT_THROW(g.Open((dir / "nothing.dat").string(), Type::AbsolutePath), IoError);
     EXPECT_THROW(g.Open((dir / "incoming/ep1.dat").string(), Type::AbsolutePath), FormatError);
+    EXPECT_THROW(g.Open("incoming/ep1.dat", Type::Bundled), FormatError);  // bounded by the mapping
     EXPECT_THROW(g.Open("../system.dat", Type::Bundled), std::invalid_argument);
     EXPECT_EQ(Names(g), (std::vector<std::string>{"system.dat", "ep1.dat"}));
 }
