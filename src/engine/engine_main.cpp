@@ -1057,7 +1057,7 @@ void EngineMain::FrameActions() {
     if (skipping) {
         imaging->DestroyablesCleanup();
         // Held skip lasts one frame; input handling renews it while the key is held.
-        if (skipping && skipMode_ <= 0)
+        if (skipMode_ <= 0)
             StopSkipping();
     }
 }

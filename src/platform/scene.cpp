@@ -556,16 +556,25 @@ void Scene::DestroyPending() {
     Compact();
 }
 
+namespace {
+// Marks the update lists as being walked; only the outermost walk clears the mark.
+class IterationScope {
+public:
+    explicit IterationScope(bool& flag) : flag_(flag), outer_(!flag) { flag_ = true; }
+    ~IterationScope() {
+        if (outer_) flag_ = false;
+    }
+    IterationScope(const IterationScope&) = delete;
+    IterationScope& operator=(const IterationScope&) = delete;
+
+private:
+    bool& flag_;
+    bool outer_;
+};
+}  // namespace
+
 void Scene::RunUpdates() {
-    const bool outer = !iterating_;
-    iterating_ = true;
-    struct Reset {
-        bool& flag;
-        bool outer;
-        ~Reset() {
-            if (outer) flag = false;
-        }
-    } reset{iterating_, outer};
+    const IterationScope scope(iterating_);
 
     while (!pendingStart_.empty()) {
         std::vector<Component*> batch;
@@ -586,15 +595,7 @@ void Scene::RunUpdates() {
 }
 
 void Scene::RunLateUpdates() {
-    const bool outer = !iterating_;
-    iterating_ = true;
-    struct Reset {
-        bool& flag;
-        bool outer;
-        ~Reset() {
-            if (outer) flag = false;
-        }
-    } reset{iterating_, outer};
+    const IterationScope scope(iterating_);
 
     const std::size_t count = lateUpdaters_.size();
     for (std::size_t i = 0; i < count; ++i) {
