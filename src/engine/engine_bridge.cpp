@@ -1,7 +1,7 @@
 #include "engine/engine_bridge.h"
 
 #include "core/log.h"
-#include "core/prefs/engine_prefs.h"
+#include "prefs/engine_prefs.h"
 #include "engine/engine_main.h"
 #include "media/audio/audio_channel.h"
 #include "media/image/animator.h"

@@ -15,7 +15,7 @@
 
 #include "core/perf_toggle.h"
 #include "screens/ui_adv.h"
-#include "script/ops/script_ops.h"
+#include "ops/script_ops.h"
 #include "script/ports.h"
 #include "ui/ui_flow.h"
 

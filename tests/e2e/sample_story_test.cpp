@@ -18,7 +18,7 @@
 #include "engine/headless_runner.h"
 #include "engine/run_options.h"
 #include "screens/ui_adv.h"
-#include "script/ops/script_ops.h"
+#include "ops/script_ops.h"
 #include "script/script_flags.h"
 
 namespace bramble {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/cpu_boost.h"
-#include "core/prefs/pref_container.h"
-#include "core/prefs/preferences.h"
+#include "prefs/pref_container.h"
+#include "prefs/preferences.h"
 #include "engine/engine_main.h"
 #include "engine/scene_builder.h"
 #include "fixtures/game_folder_builder.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "core/prefs/engine_prefs.h"
+#include "prefs/engine_prefs.h"
 #include "engine/engine_main.h"
 #include "engine_harness.h"
 #include "screens/ui_adv_mode.h"

@@ -12,7 +12,7 @@
 #include "media/image/image_composite.h"
 #include "media/image/imaging.h"
 #include "script/flowchart_state.h"
-#include "script/ops/script_ops.h"
+#include "ops/script_ops.h"
 #include "script/script_bramble.h"
 
 namespace bramble {

@@ -8,7 +8,7 @@
 
 #include "core/error.h"
 #include "core/log.h"
-#include "core/prefs/engine_prefs.h"
+#include "prefs/engine_prefs.h"
 #include "engine/engine_main.h"
 #include "engine_harness.h"
 #include "media/assets/pk_main.h"

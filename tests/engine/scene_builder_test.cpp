@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/prefs/engine_prefs.h"
-#include "core/prefs/pref_container.h"
+#include "prefs/engine_prefs.h"
+#include "prefs/pref_container.h"
 #include "engine/scene_builder.h"
 #include "media/assets/util_text.h"
 #include "media/audio/audio_channel.h"

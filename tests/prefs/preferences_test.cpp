@@ -1,4 +1,4 @@
-#include "core/prefs/preferences.h"
+#include "prefs/preferences.h"
 
 #include <gtest/gtest.h>
 

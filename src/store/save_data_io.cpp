@@ -1,4 +1,4 @@
-#include "state/io/save_data_io.h"
+#include "store/save_data_io.h"
 
 #include <fcntl.h>
 #include <stdio.h>  // renameat2

@@ -1,4 +1,4 @@
-#include "core/prefs/pref_container.h"
+#include "prefs/pref_container.h"
 
 #include <algorithm>
 #include <string>

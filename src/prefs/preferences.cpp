@@ -1,4 +1,4 @@
-#include "core/prefs/preferences.h"
+#include "prefs/preferences.h"
 
 #include <exception>
 #include <optional>
@@ -7,7 +7,7 @@
 #include "core/error.h"
 #include "core/log.h"
 #include "platform/hjson/hjson.h"
-#include "state/io/save_data_io.h"
+#include "store/save_data_io.h"
 
 namespace bramble {
 

@@ -4,8 +4,8 @@
 #include <map>
 #include <memory>
 
-#include "core/prefs/options.h"
-#include "core/prefs/prompt.h"
+#include "prefs/options.h"
+#include "prefs/prompt.h"
 
 namespace bramble {
 

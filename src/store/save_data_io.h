@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/stream_utils.h"
-#include "state/io/atomic_file.h"
+#include "store/atomic_file.h"
 
 namespace bramble {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/prefs/options.h"
+#include "prefs/options.h"
 
 namespace bramble {
 

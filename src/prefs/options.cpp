@@ -1,4 +1,4 @@
-#include "core/prefs/options.h"
+#include "prefs/options.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "core/error.h"
 #include "core/number.h"
-#include "core/prefs/pref_container.h"
+#include "prefs/pref_container.h"
 #include "platform/scene.h"
 #include "platform/widgets.h"
 

@@ -1,4 +1,4 @@
-#include "core/prefs/engine_prefs.h"
+#include "prefs/engine_prefs.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 
 #include "core/error.h"
 #include "core/log.h"
-#include "core/prefs/config_screen.h"
-#include "core/prefs/pref_container.h"
+#include "prefs/config_screen.h"
+#include "prefs/pref_container.h"
 
 namespace bramble {
 namespace {

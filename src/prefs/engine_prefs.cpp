@@ -1,4 +1,4 @@
-#include "core/prefs/engine_prefs.h"
+#include "prefs/engine_prefs.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "script/ops/script_ops.h"
+#include "ops/script_ops.h"
 
 #include "core/log.h"
 #include "core/obj_timing.h"
