@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "ops/script_commands.h"
 #include "script/ports.h"
 #include "script/script_flags.h"
 
@@ -20,7 +21,7 @@ class AudioChannel;
 class ObjTiming;
 class UIAdv;
 
-class ScriptOps : public ScriptOpsPort {
+class ScriptOps : public ScriptOpsPort, public ScriptCommandsPort {
 public:
     // What the operations reach in the engine.
     class Host {
@@ -71,6 +72,13 @@ public:
     void FlushInactiveSprites(bool force) override { (void)force; }
     void SetSpeakerThumbHeight(std::int32_t height) override { SpeakerThumbHeight = static_cast<float>(height); }
 
+    // The command vocabularies (ScriptCommandsPort): plain commands and '@' commands.
+    std::optional<std::int32_t> DoCmd2(const ScriptCommand& cmd) override { return commands_.DoCmd2(cmd); }
+    std::optional<bool> DoCmd(const std::string& func, const std::vector<std::string>& args) override {
+        return commands_.DoCmd(func, args);
+    }
+    ScriptCommands& commands() { return commands_; }
+
     std::array<std::uint8_t, 18> sceneSpriteValid{};
     bool SpeakerThumbSuppressed = false;
     float SpeakerThumbHeight = 0.0f;
@@ -78,6 +86,7 @@ public:
 private:
     Host& host_;
     ScriptFlags flags_;
+    ScriptCommands commands_{*this};
 };
 
 }  // namespace bramble

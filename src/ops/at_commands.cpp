@@ -1,0 +1,8 @@
+#include "ops/script_commands.h"
+
+namespace bramble {
+
+// The '@' commands.
+void RegisterAtCommands(ScriptCommands& commands) { (void)commands; }
+
+}  // namespace bramble
