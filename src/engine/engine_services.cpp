@@ -184,8 +184,8 @@ void EngineMain::StartGame(const std::string& script, const std::optional<std::s
                            std::int32_t episodeNumber) {
     ReInit();
     uiflow->OpenGame();
-    // Until the flowchart graph is read, the path of a new game starts empty.
-    UIFlowchart::CurrentPath.Clear();
+    // A new story's path holds the root alone (nothing while no graph is read).
+    UIFlowchart::ResetPath();
     runstack->Clear();
     runstack->CallScript(script);
     if (label) {
@@ -286,39 +286,15 @@ void EngineMain::JumpToPrev(std::int32_t target) {
 }
 
 std::string EngineMain::ExportFlowchartPath() {
-    // Joined by single spaces, an empty label included.
-    std::string out;
-    bool first = true;
-    for (const auto& node : UIFlowchart::CurrentPath) {
-        if (!first)
-            out += ' ';
-        first = false;
-        out += node->Label;
-    }
-    return out;
+    return UIFlowchart::ExportPath();
 }
 
 std::string EngineMain::ExportFlowchartData() {
-    // Every node ever reached, the current path, then one character per route: "1" when seen.
-    std::string out;
-    bool first = true;
-    for (const auto& node : UIFlowchart::AllSeenNodes) {
-        if (!first)
-            out += ' ';
-        first = false;
-        out += node->Label;
-    }
-    out += '\n';
-    out += ExportFlowchartPath();
-    out += '\n';
-    for (std::uint32_t bit = 0; bit < 32; ++bit)
-        out += (UIFlowchart::seenRoutes >> bit) & 1u ? '1' : '0';
-    return out;
+    return UIFlowchart::ExportData();
 }
 
 void EngineMain::ImportFlowchartPath(std::string_view text) {
-    (void)text;
-    log::InfoOnce("The flowchart path is not read back yet (the flowchart graph comes later).");
+    UIFlowchart::ImportPath(text);
 }
 
 void EngineMain::LoadLate() {
