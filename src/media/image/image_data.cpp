@@ -181,18 +181,23 @@ ImageData::LoadResult ImageData::ImageFromFile2(std::string_view fname, Stream* 
         fn.clear();
         return LoadResult::NotFound;
     }
-    ImageFromBuffer(fname, *buffer);
+    ImageFromBuffer(fname, std::move(*buffer));
     return tx ? LoadResult::Loaded : LoadResult::NotFound;
 }
 
 void ImageData::ImageFromBuffer(std::string_view name, const ImageBuffer& buffer) {
+    ImageBuffer copy = buffer;
+    ImageFromBuffer(name, std::move(copy));
+}
+
+void ImageData::ImageFromBuffer(std::string_view name, ImageBuffer&& buffer) {
     DropTexture();
     fn = std::string(name);
     const std::size_t expected = static_cast<std::size_t>(std::max(buffer.width, 0)) *
                                  static_cast<std::size_t>(std::max(buffer.height, 0)) * 4u;
     if (buffer.width > 0 && buffer.height > 0 && buffer.Data.size() == expected) {
         tx = std::make_shared<platform::Texture>(buffer.width, buffer.height, platform::TextureFormat::ARGB32, false);
-        tx->pixels = buffer.Data;
+        tx->pixels = std::move(buffer.Data);
         tx->name = fn;
     }
     scalever = buffer.scalever > 0 ? buffer.scalever : 1;
