@@ -370,7 +370,11 @@ void EngineMain::BuildEnvironment() {
 
     // 12-14: the image layers.
     bgIObj = std::make_unique<ImageObj>(Need("BG"), false);
-    compositor = std::make_unique<ImageComposite>();
+    compositor = std::make_unique<ImageComposite>(*imaging, sc);
+    compositor->SetMaterials(matinst.static_, matinst.static_mul);
+    imaging->SetCompositor(compositor.get());
+    imaging->hooks.now = [this] { return Now(); };
+    CompositeTexturePool::SetFrameSource([this] { return scene().clock().frameCount(); });
     for (std::size_t i = 0; i < chars.size(); ++i) {
         chars[i] = std::make_unique<ImageObj>(Need("ch" + std::to_string(i)), i < 10);
         chars[i]->SetActive(false);
@@ -378,7 +382,7 @@ void EngineMain::BuildEnvironment() {
     speakerThumb = std::make_unique<ImageObj>(Need("SpeakerThumb"), true);
     clickanim = std::make_unique<ImageObj>(Need("clickanim"), false);
     auto glyph = std::make_shared<ImageData>();
-    if (!glyph->ImageFromFile2("sys/clickglyph", nullptr)) {
+    if (glyph->ImageFromFile2("sys/clickglyph", nullptr) == ImageData::LoadResult::Loaded) {
         clickanim->SetImageData(glyph);
         clickanim->TextureWrap(true);
     }
@@ -388,6 +392,7 @@ void EngineMain::BuildEnvironment() {
     anim = std::make_unique<AnimatorList>();
     AnimatorList::SetCurrent(anim.get());
     imgtrack = std::make_unique<ImgTracker>();
+    imaging->hooks.unlock = [this](std::string_view fname) { imgtrack->ItemUnlock(fname); };
     ops = std::make_unique<ScriptOps>(*bridge_);
     if (auto* commands = dynamic_cast<ScriptCommandsPort*>(ops.get()))
         bridge_->SetCommands(commands);
@@ -457,6 +462,7 @@ void EngineMain::BuildEnvironment() {
 
 void EngineMain::Teardown() noexcept {
     timers_.clear();
+    CompositeTexturePool::SetFrameSource({});
     connections_.clear();
     pendingSave.Cancel();
     if (env_.app)
