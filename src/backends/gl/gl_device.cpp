@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "backends/gl/egl_context.h"
 #include "backends/gl/gl_programs.h"
@@ -20,9 +22,28 @@ using platform::RenderPass;
 using platform::TextureFormat;
 
 // Lives as long as the device; textures check it before deleting their GL objects, so a texture
-// that outlives its device does not call into a dead context.
+// that outlives its device does not call into a dead context. A texture dropped on another thread
+// (an image released by a worker) leaves its GL names here; the device deletes them on its own
+// thread, where the context is current.
 struct GlDevice::Shared {
     bool alive = true;
+    std::thread::id owner = std::this_thread::get_id();
+    std::mutex mutex;
+    std::vector<GLuint> textures;
+    std::vector<GLuint> framebuffers;
+
+    void DeleteLater(GLuint texture, GLuint fbo) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (texture) textures.push_back(texture);
+        if (fbo) framebuffers.push_back(fbo);
+    }
+    void DeletePending() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!framebuffers.empty()) glDeleteFramebuffers(static_cast<GLsizei>(framebuffers.size()), framebuffers.data());
+        if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+        framebuffers.clear();
+        textures.clear();
+    }
 };
 
 struct GlDevice::Texture final : platform::DeviceTexture {
@@ -33,6 +54,10 @@ struct GlDevice::Texture final : platform::DeviceTexture {
     ~Texture() override {
         auto d = device.lock();
         if (!d || !d->alive) return;
+        if (std::this_thread::get_id() != d->owner) {
+            d->DeleteLater(name, fbo);
+            return;
+        }
         if (fbo) glDeleteFramebuffers(1, &fbo);
         if (name) glDeleteTextures(1, &name);
     }
@@ -142,6 +167,7 @@ void GlDevice::Init() {
 
 GlDevice::~GlDevice() {
     if (platform::RenderDevice::Current() == this) platform::RenderDevice::SetCurrent(nullptr);
+    shared_->DeletePending();
     programs_.clear();
     const GLuint textures[] = {white_, clear_, offscreenTex_};
     glDeleteTextures(3, textures);
@@ -328,6 +354,7 @@ void GlDevice::Draw(const DrawItem& item) {
 }
 
 void GlDevice::DrawPass(const RenderPass& pass) {
+    shared_->DeletePending();
     GLuint fbo = drawableSize_ ? 0 : offscreenFbo_;
     std::int32_t w = screenWidth(), h = screenHeight();
     if (pass.target) {
