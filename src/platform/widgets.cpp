@@ -164,4 +164,82 @@ void Slider::SetNormalizedValue(float t) {
     SetValue(min_ + (max_ - min_) * t);
 }
 
+// ---- Text ----
+
+void Text::SetText(std::string t) {
+    if (t == text_) return;
+    text_ = std::move(t);
+    layout_.reset();
+}
+
+void Text::SetFontSize(int size) noexcept {
+    if (size != fontSize_) layout_.reset();
+    fontSize_ = size;
+}
+
+void Text::SetFont(std::shared_ptr<Font> font) noexcept {
+    if (font != font_) layout_.reset();
+    font_ = std::move(font);
+}
+
+void Text::SetLineSpacing(float v) noexcept {
+    if (v != lineSpacing_) layout_.reset();
+    lineSpacing_ = v;
+}
+
+void Text::SetCharacterSpacing(float v) noexcept {
+    if (v != characterSpacing_) layout_.reset();
+    characterSpacing_ = v;
+}
+
+void Text::SetAlignment(TextAlignment a) noexcept {
+    if (a != alignment_) layout_.reset();
+    alignment_ = a;
+}
+
+void Text::SetWordWrap(bool v) noexcept {
+    if (v != wordWrap_) layout_.reset();
+    wordWrap_ = v;
+}
+
+std::shared_ptr<Font> Text::EffectiveFont() const { return font_ ? font_ : Font::ForLanguage(FontLanguage::English); }
+
+TextSettings Text::Settings() const {
+    TextSettings s;
+    s.font = EffectiveFont();
+    s.fontSize = static_cast<float>(fontSize_);
+    s.lineSpacing = lineSpacing_;
+    s.characterSpacing = characterSpacing_;
+    s.color = Color::white();
+    s.alignment = alignment_;
+    s.wrap = wordWrap_;
+    return s;
+}
+
+Rect Text::LocalRect() const {
+    const RectTransform* rt = gameObject().rectTransform();
+    return rt ? rt->rect() : Rect();
+}
+
+float Text::GetPreferredHeight(float width) const { return PreferredHeight(text_, Settings(), width); }
+
+float Text::preferredHeight() const { return GetPreferredHeight(LocalRect().width); }
+
+const TextLayout& Text::layout() const {
+    const Vector2 size = LocalRect().size();
+    if (!layout_ || size != layoutSize_) {
+        layout_ = std::make_shared<TextLayout>(LayoutText(text_, Settings(), size));
+        layoutSize_ = size;
+    }
+    return *layout_;
+}
+
+std::vector<GlyphQuad> Text::BuildQuads() const {
+    const TextLayout& l = layout();
+    const Rect r = LocalRect();
+    // The layout holds the tags' colours; the text colour tints them here, so a colour change
+    // needs no new layout.
+    return BuildGlyphQuads(l, *EffectiveFont(), Vector2(r.xMin(), r.yMax()), color_);
+}
+
 }  // namespace bramble::platform
