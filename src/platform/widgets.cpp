@@ -166,41 +166,20 @@ void Slider::SetNormalizedValue(float t) {
 
 // ---- Text ----
 
-void Text::SetText(std::string t) {
-    if (t == text_) return;
-    text_ = std::move(t);
-    layout_.reset();
+void Text::SetText(std::string t) { Change(text_, std::move(t)); }
+
+template <class T>
+void Text::Change(T& field, T value) noexcept {
+    if (!(field == value)) layout_.reset();
+    field = std::move(value);
 }
 
-void Text::SetFontSize(int size) noexcept {
-    if (size != fontSize_) layout_.reset();
-    fontSize_ = size;
-}
-
-void Text::SetFont(std::shared_ptr<Font> font) noexcept {
-    if (font != font_) layout_.reset();
-    font_ = std::move(font);
-}
-
-void Text::SetLineSpacing(float v) noexcept {
-    if (v != lineSpacing_) layout_.reset();
-    lineSpacing_ = v;
-}
-
-void Text::SetCharacterSpacing(float v) noexcept {
-    if (v != characterSpacing_) layout_.reset();
-    characterSpacing_ = v;
-}
-
-void Text::SetAlignment(TextAlignment a) noexcept {
-    if (a != alignment_) layout_.reset();
-    alignment_ = a;
-}
-
-void Text::SetWordWrap(bool v) noexcept {
-    if (v != wordWrap_) layout_.reset();
-    wordWrap_ = v;
-}
+void Text::SetFontSize(int size) noexcept { Change(fontSize_, size); }
+void Text::SetFont(std::shared_ptr<Font> font) noexcept { Change(font_, std::move(font)); }
+void Text::SetLineSpacing(float v) noexcept { Change(lineSpacing_, v); }
+void Text::SetCharacterSpacing(float v) noexcept { Change(characterSpacing_, v); }
+void Text::SetAlignment(TextAlignment a) noexcept { Change(alignment_, a); }
+void Text::SetWordWrap(bool v) noexcept { Change(wordWrap_, v); }
 
 std::shared_ptr<Font> Text::EffectiveFont() const { return font_ ? font_ : Font::ForLanguage(FontLanguage::English); }
 

@@ -170,6 +170,9 @@ public:
     std::shared_ptr<Font> EffectiveFont() const;
 
 private:
+    // Sets a field; a new value drops the layout.
+    template <class T>
+    void Change(T& field, T value) noexcept;
     TextSettings Settings() const;
     Rect LocalRect() const;
 

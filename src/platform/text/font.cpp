@@ -80,8 +80,15 @@ bool SameFamily(std::string_view a, std::string_view b) {
 
 // fontconfig's best match for a family and language (none when it knows no font file at all).
 std::optional<FontFile> Match(const std::string& family, const char* lang) {
-    static const bool ready = FcInit() == FcTrue;
-    if (!ready) throw FontError("fontconfig could not be initialised");
+    // fontconfig's configuration, loaded once and released at exit.
+    struct Config {
+        bool ready = FcInit() == FcTrue;
+        ~Config() {
+            if (ready) FcFini();
+        }
+    };
+    static const Config config;
+    if (!config.ready) throw FontError("fontconfig could not be initialised");
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcLangSet* langs = FcLangSetCreate();
