@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::int32_t kMaxRasterSize = 256;  // larger text is drawn from scaled-up glyphs
 constexpr float kFitSlack = 0.01f;             // rounding room when a line exactly fits
+constexpr float kBoldEm = 1.0f / 24.0f;        // the stroke emboldening adds (as Font::Rasterize)
 
 bool IsNewline(char32_t cp) { return cp == U'\n' || cp == 0x2028 || cp == 0x2029; }
 bool IsInvisibleControl(char32_t cp) { return (cp < 0x20 && cp != U'\t' && cp != U'\n') || cp == 0x7F; }
@@ -81,7 +82,8 @@ TextLayout LayoutText(std::string_view text, const TextSettings& settings, Vecto
             info[at].advance += g.advance * chars[at].size;
         }
         for (std::size_t i = start; i < end; ++i) {
-            if (info[i].clusterStart) info[i].advance += spacingEm * chars[i].size;
+            // emboldened glyphs are wider by the stroke they gain
+            if (info[i].clusterStart) info[i].advance += (spacingEm + (chars[i].bold ? kBoldEm : 0.0f)) * chars[i].size;
         }
         start = end;
     }

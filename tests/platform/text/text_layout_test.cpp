@@ -176,6 +176,9 @@ TEST(TextLayout, CharacterSpacingAndAlignment) {
     EXPECT_EQ(Lines(LayoutText("あいうえお", s, Vector2(100, 0))).size(), 2u);
     s.characterSpacing = -50;
     EXPECT_NEAR(Width("あいうえお", s), 50, 1e-3);
+    s.characterSpacing = 0;
+    EXPECT_NEAR(Width("<b>あいうえお</b>", s), 100 + 5 * 20 / 24.0f, 1e-3);  // bold strokes take room
+    EXPECT_NEAR(Width("<i>あいうえお</i>", s), 100, 1e-3);
 
     s.characterSpacing = 0;
     const Vector2 box(200, 100);
