@@ -6,6 +6,7 @@
 
 #include "platform/event.h"
 #include "platform/math.h"
+#include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/text/text_layout.h"
 
@@ -168,6 +169,9 @@ public:
     std::vector<GlyphQuad> BuildQuads() const;
     // The font laid out with: the one set, or the default.
     std::shared_ptr<Font> EffectiveFont() const;
+
+    // Drawn with this material when set, else with the font's.
+    std::shared_ptr<Material> material;
 
 private:
     // Sets a field; a new value drops the layout.

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "core/log.h"
+#include "platform/render_shaders.h"
 
 namespace bramble::platform {
 
@@ -253,6 +254,13 @@ std::shared_ptr<Font> Font::FromFile(const std::string& path, std::int32_t index
         }
     }
     return font;
+}
+
+std::shared_ptr<Material> Font::material() {
+    const std::shared_ptr<Shader> shader = Shader::Find(shaders::kUIDefault);
+    if (!material_) material_ = std::make_shared<Material>(shader, "Font " + name());
+    if (material_->shader() != shader) material_->SetShader(shader);  // the catalogue was reset
+    return material_;
 }
 
 const std::string& Font::name() const { return faces_.front()->family; }

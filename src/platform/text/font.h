@@ -80,6 +80,10 @@ public:
     GlyphBitmap Rasterize(std::size_t face, std::uint32_t glyph, std::int32_t pixelSize, bool bold,
                           bool italic) const;
 
+    // The material its texts draw with unless they name their own (one per font, the interface
+    // shader: the atlas page times the glyph's colour).
+    std::shared_ptr<Material> material();
+
     // The atlas this font's glyphs are drawn into (one per font).
     GlyphAtlas& atlas() { return atlas_; }
     const GlyphAtlas& atlas() const { return atlas_; }
@@ -90,6 +94,7 @@ private:
     Font();
     std::vector<std::shared_ptr<Face>> faces_;
     GlyphAtlas atlas_;
+    std::shared_ptr<Material> material_;
 };
 
 }  // namespace bramble::platform

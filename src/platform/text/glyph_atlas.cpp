@@ -101,6 +101,7 @@ const AtlasGlyph& GlyphAtlas::Add(const GlyphKey& key, const GlyphBitmap& bitmap
         const std::int32_t y1 = std::max(d.y + d.height, written.y + written.height);
         d = AtlasRegion{x0, y0, x1 - x0, y1 - y0};
     }
+    page.texture->Touch();
     const float s = static_cast<float>(pageSize_);
     g.page = static_cast<std::int32_t>(index);
     g.width = bitmap.width;

@@ -10,8 +10,9 @@
 #include "platform/render.h"
 
 // The glyph atlas: pages of texture data (RGBA, white with the glyph's coverage as alpha, rows
-// bottom-up like every texture) filled glyph by glyph as texts need them. Each page keeps the
-// region written since the render device last took it, so a device uploads only what changed.
+// bottom-up like every texture) filled glyph by glyph as texts need them. A write bumps the page
+// texture's revision, so a render device takes the page again; each page also keeps the region
+// written since it was last taken (TakeDirty), for a device that uploads only what changed.
 namespace bramble::platform {
 
 // A glyph drawn into coverage: width x height bytes (rows top-down) and its place relative to the
