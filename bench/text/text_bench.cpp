@@ -1,13 +1,17 @@
 // Laying out and drawing a screenful of Japanese text: the first time (every glyph drawn into a
 // fresh atlas) and again with the atlas warm, plus one frame of the character reveal (the whole
-// text with an alpha tag before every character, laid out again).
+// text with an alpha tag before every character, laid out again). The layout-and-quads figures
+// are CPU only; the device figures render a 1920 x 1080 canvas with the text through the OpenGL
+// device (EGL without a window) and read one pixel back so the frame is finished.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 
+#include "backends/gl/gl_device.h"
 #include "core/utf8.h"
 #include "platform/text/text_layout.h"
+#include "support/text_scene.h"
 
 namespace bramble::platform {
 namespace {
@@ -86,6 +90,51 @@ void BM_RevealFrameJapanese(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RevealFrameJapanese)->Unit(benchmark::kMicrosecond);
+
+gl::GlDevice* Device() {
+    static const std::unique_ptr<gl::GlDevice> device = [] {
+        try {
+            return gl::GlDevice::Headless(1920, 1080);
+        } catch (const std::exception&) {
+            return std::unique_ptr<gl::GlDevice>();
+        }
+    }();
+    return device.get();
+}
+
+// Lays out (the text changes each frame, as in the reveal) and draws the screenful on the GL
+// device; with `cold`, each frame starts from a new font whose atlas is empty.
+void DrawOnGl(benchmark::State& state, bool cold) {
+    if (!Device()) {
+        state.SkipWithError("no OpenGL 3.3 context through EGL");
+        return;
+    }
+    test_support::CurrentDevice current(Device());
+    test_support::TextScene s(1920, 1080);
+    const std::string text = Screenful();
+    s.text->SetFontSize(40);
+    s.text->SetFont(Font::FromFamily("Noto Sans CJK JP", FontLanguage::Japanese));
+    s.Draw();
+    bool flip = false;
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            s.text->SetFont(Font::FromFamily("Noto Sans CJK JP", FontLanguage::Japanese));
+            state.ResumeTiming();
+        }
+        s.text->SetText(flip ? text : text + " ");  // a new layout every frame
+        flip = !flip;
+        s.camera->Render();
+        benchmark::DoNotOptimize(Device()->ReadPixels(*s.target, {0, 0, 1, 1}));
+    }
+    state.counters["draws"] = static_cast<double>(s.text->BuildQuads().size());
+}
+
+void BM_GlDrawScreenfulJapaneseColdAtlas(benchmark::State& state) { DrawOnGl(state, true); }
+BENCHMARK(BM_GlDrawScreenfulJapaneseColdAtlas)->Unit(benchmark::kMillisecond);
+
+void BM_GlDrawScreenfulJapaneseWarmAtlas(benchmark::State& state) { DrawOnGl(state, false); }
+BENCHMARK(BM_GlDrawScreenfulJapaneseWarmAtlas)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace bramble::platform
