@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/log.h"
 #include "core/number.h"
 
 namespace bramble::platform {
@@ -181,7 +182,17 @@ void Text::SetCharacterSpacing(float v) noexcept { Change(characterSpacing_, v);
 void Text::SetAlignment(TextAlignment a) noexcept { Change(alignment_, a); }
 void Text::SetWordWrap(bool v) noexcept { Change(wordWrap_, v); }
 
-std::shared_ptr<Font> Text::EffectiveFont() const { return font_ ? font_ : Font::ForLanguage(FontLanguage::English); }
+std::shared_ptr<Font> Text::EffectiveFont() const {
+    if (font_) return font_;
+    try {
+        return Font::ForLanguage(FontLanguage::English);
+    } catch (const FontError& e) {
+        static bool told = false;  // once, not every frame
+        if (!told) log::Error(std::string("text cannot be shown: ") + e.what());
+        told = true;
+        return nullptr;
+    }
+}
 
 TextSettings Text::Settings() const {
     TextSettings s;
@@ -200,14 +211,18 @@ Rect Text::LocalRect() const {
     return rt ? rt->rect() : Rect();
 }
 
-float Text::GetPreferredHeight(float width) const { return PreferredHeight(text_, Settings(), width); }
+float Text::GetPreferredHeight(float width) const {
+    const TextSettings s = Settings();
+    return s.font ? PreferredHeight(text_, s, width) : 0.0f;
+}
 
 float Text::preferredHeight() const { return GetPreferredHeight(LocalRect().width); }
 
 const TextLayout& Text::layout() const {
     const Vector2 size = LocalRect().size();
     if (!layout_ || size != layoutSize_) {
-        layout_ = std::make_shared<TextLayout>(LayoutText(text_, Settings(), size));
+        const TextSettings s = Settings();
+        layout_ = std::make_shared<TextLayout>(s.font ? LayoutText(text_, s, size) : TextLayout{});
         layoutSize_ = size;
     }
     return *layout_;
@@ -215,10 +230,12 @@ const TextLayout& Text::layout() const {
 
 std::vector<GlyphQuad> Text::BuildQuads() const {
     const TextLayout& l = layout();
+    const std::shared_ptr<Font> font = EffectiveFont();
+    if (!font) return {};
     const Rect r = LocalRect();
     // The layout holds the tags' colours; the text colour tints them here, so a colour change
     // needs no new layout.
-    return BuildGlyphQuads(l, *EffectiveFont(), Vector2(r.xMin(), r.yMax()), color_);
+    return BuildGlyphQuads(l, *font, Vector2(r.xMin(), r.yMax()), color_);
 }
 
 }  // namespace bramble::platform

@@ -167,7 +167,8 @@ public:
     // Glyph quads in the object's local space (y up, the rectangle's pivot at the origin), with
     // the text colour and per-character alpha; draws missing glyphs into the font's atlas.
     std::vector<GlyphQuad> BuildQuads() const;
-    // The font laid out with: the one set, or the default.
+    // The font laid out with: the one set, or the default; null (and an error logged once, the
+    // text then shows nothing) when no font is installed.
     std::shared_ptr<Font> EffectiveFont() const;
 
     // Drawn with this material when set, else with the font's.

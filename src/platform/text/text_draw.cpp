@@ -11,6 +11,7 @@ void AppendTextDrawItems(const Text& text, const GameObject& canvas, const Rect&
     const std::vector<GlyphQuad> quads = text.BuildQuads();
     if (quads.empty()) return;
     const std::shared_ptr<Font> font = text.EffectiveFont();
+    if (!font) return;
     const GlyphAtlas& atlas = font->atlas();
     const Matrix4x4 local = o.transform().localToWorldMatrix();
     const Matrix4x4 toCanvas = canvas.transform().worldToLocalMatrix();

@@ -15,10 +15,11 @@ namespace {
 
 using namespace platform;
 
-// One GL device for the test program, current during each test.
+// One GL device for the test program, current during each test. It is never destroyed: the
+// driver's context goes with the process.
 GlDevice* Device() {
-    static const std::unique_ptr<GlDevice> device = GlDevice::Headless(64, 40);
-    return device.get();
+    static GlDevice* const device = GlDevice::Headless(64, 40).release();
+    return device;
 }
 
 class GlText : public ::testing::Test {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "core/log.h"
 #include "platform/text/text_layout.h"
+#include "platform/widgets.h"
 #include "support/temp_dir.h"
 
 namespace bramble::platform {
@@ -77,6 +79,48 @@ TEST(Font, MissingFontsGiveAClearErrorOrAFallback) {
     const auto backed = Font::FromFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0,
                                        Font::ForLanguage(FontLanguage::Japanese));
     EXPECT_GT(backed->FaceFor(U'日'), 0u);
+}
+
+}  // namespace
+}  // namespace bramble::platform
+
+namespace bramble::platform {
+namespace {
+
+// With fontconfig knowing no fonts at all (its configuration replaced before first use, so in a
+// process of its own): a clear error from the font look-ups, and texts that show nothing.
+TEST(FontDeathTest, NoInstalledFontIsAClearErrorAndTextsShowNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test_support::TempDir dir;
+    test_support::WriteText(dir / "fonts.conf",
+                            "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" + (dir / "cache").string() +
+                                "</cachedir></fontconfig>\n");
+    const std::string conf = (dir / "fonts.conf").string();
+    EXPECT_EXIT(
+        {
+            ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+            log::Capture capture;
+            bool clear = false;
+            try {
+                Font::ForLanguage(FontLanguage::Japanese);
+            } catch (const FontError& e) {
+                clear = std::string(e.what()) == "no font installed for language \"ja\"";
+            }
+            bool fromFamily = false;
+            try {
+                Font::FromFamily("Noto Sans CJK JP", FontLanguage::Japanese);
+            } catch (const FontError&) {
+                fromFamily = true;
+            }
+            Scene scene;
+            Text& text = scene.CreateUIObject("label").AddComponent<Text>();
+            text.SetText("日本語");
+            const bool empty = text.EffectiveFont() == nullptr && text.preferredHeight() == 0 &&
+                               text.layout().glyphs.empty() && text.BuildQuads().empty();
+            const bool logged = capture.contains("text cannot be shown");
+            std::exit(clear && fromFamily && empty && logged ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
