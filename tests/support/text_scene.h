@@ -75,7 +75,7 @@ struct TextScene {
         std::vector<float> out(static_cast<std::size_t>(width) * height, 0.0f);
         const platform::Rect canvas = canvasObject->rectTransform()->rect();
         for (const platform::GlyphQuad& q : text->BuildQuads()) {
-            const platform::Texture& page = *text->EffectiveFont()->atlas().page(static_cast<std::size_t>(q.page));
+            const platform::Texture& page = *q.texture;
             const int x0 = static_cast<int>(std::lround(q.rect.xMin() - canvas.xMin()));
             const int y0 = static_cast<int>(std::lround(q.rect.yMin() - canvas.yMin()));
             const int tx0 = static_cast<int>(std::lround(q.uv.xMin() * page.width()));

@@ -20,10 +20,18 @@ std::size_t GlyphAtlas::KeyHash::operator()(const GlyphKey& k) const noexcept {
     return h;
 }
 
-GlyphAtlas::GlyphAtlas(std::int32_t pageSize) : pageSize_(pageSize) {
+GlyphAtlas::GlyphAtlas(std::int32_t pageSize, std::size_t maxPages) : pageSize_(pageSize), maxPages_(maxPages) {
+    SetLimits(pageSize, maxPages);
+}
+
+void GlyphAtlas::SetLimits(std::int32_t pageSize, std::size_t maxPages) {
     if (pageSize < 16 || pageSize > 8192) {
         throw std::invalid_argument("glyph atlas page size out of range: " + std::to_string(pageSize));
     }
+    if (maxPages < 1) throw std::invalid_argument("a glyph atlas needs at least one page");
+    Clear();
+    pageSize_ = pageSize;
+    maxPages_ = maxPages;
 }
 
 const AtlasGlyph* GlyphAtlas::Find(const GlyphKey& key) const {
@@ -77,6 +85,11 @@ const AtlasGlyph& GlyphAtlas::Add(const GlyphKey& key, const GlyphBitmap& bitmap
     std::int32_t x = 0, y = 0;
     std::size_t index = pages_.empty() ? 0 : pages_.size() - 1;  // only the newest page has room
     if (pages_.empty() || !Place(pages_[index], w, h, x, y)) {
+        if (pages_.size() >= maxPages_) {
+            log::Info("glyph atlas full (" + std::to_string(pages_.size()) + " pages): starting again");
+            Clear();
+            ++resets_;
+        }
         NewPage();
         index = pages_.size() - 1;
         Place(pages_[index], w, h, x, y);

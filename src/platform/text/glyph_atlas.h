@@ -52,15 +52,24 @@ struct AtlasRegion {
     friend bool operator==(const AtlasRegion&, const AtlasRegion&) = default;
 };
 
+// At most maxPages pages: when a glyph needs one more, the atlas starts again empty (texts draw
+// their quads anew each frame, and quads already made keep their page alive).
 class GlyphAtlas {
 public:
     static constexpr std::int32_t kDefaultPageSize = 1024;
-    explicit GlyphAtlas(std::int32_t pageSize = kDefaultPageSize);
+    static constexpr std::size_t kDefaultMaxPages = 8;
+    explicit GlyphAtlas(std::int32_t pageSize = kDefaultPageSize, std::size_t maxPages = kDefaultMaxPages);
 
     std::int32_t pageSize() const { return pageSize_; }
+    std::size_t maxPages() const { return maxPages_; }
+    // New limits; drops every glyph and page.
+    void SetLimits(std::int32_t pageSize, std::size_t maxPages);
+    // Times the atlas was full and started again.
+    std::size_t resets() const { return resets_; }
     const AtlasGlyph* Find(const GlyphKey& key) const;
-    // Packs the bitmap (with a one-texel clear border) into the first page with room, opening a
-    // new page when none has; a bitmap larger than a page is stored as an empty glyph.
+    // Packs the bitmap (with a one-texel clear border) into the newest page, opening a new page
+    // when it has no room (starting again when the atlas is full); a bitmap larger than a page is
+    // stored as an empty glyph. The reference is valid until the next Add.
     const AtlasGlyph& Add(const GlyphKey& key, const GlyphBitmap& bitmap);
 
     std::size_t glyphCount() const { return glyphs_.size(); }
@@ -88,6 +97,8 @@ private:
     Page& NewPage();
 
     std::int32_t pageSize_;
+    std::size_t maxPages_;
+    std::size_t resets_ = 0;
     std::vector<Page> pages_;
     std::unordered_map<GlyphKey, AtlasGlyph, KeyHash> glyphs_;
 };

@@ -12,7 +12,6 @@ void AppendTextDrawItems(const Text& text, const GameObject& canvas, const Rect&
     if (quads.empty()) return;
     const std::shared_ptr<Font> font = text.EffectiveFont();
     if (!font) return;
-    const GlyphAtlas& atlas = font->atlas();
     const Matrix4x4 local = o.transform().localToWorldMatrix();
     const Matrix4x4 toCanvas = canvas.transform().worldToLocalMatrix();
     std::shared_ptr<Material> material = text.material ? text.material : font->material();
@@ -22,7 +21,7 @@ void AppendTextDrawItems(const Text& text, const GameObject& canvas, const Rect&
         item.source = &text;
         item.material = material;
         item.renderQueue = material->renderQueue;
-        item.mainTexture = atlas.page(static_cast<std::size_t>(q.page));
+        item.mainTexture = q.texture;
         item.color = q.color;
         item.color.a *= alpha;
         if (item.color.a <= 0.0f) continue;

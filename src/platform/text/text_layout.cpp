@@ -210,7 +210,7 @@ std::vector<GlyphQuad> BuildGlyphQuads(const TextLayout& layout, Font& font, Vec
         const float top = baseY + static_cast<float>(ag->top) * scale;
         q.rect = Rect(penX + static_cast<float>(ag->left) * scale, top - h, w, h);
         q.uv = ag->uv;
-        q.page = ag->page;
+        q.texture = atlas.page(static_cast<std::size_t>(ag->page));
         q.color = color;
         q.italic = g.italic;
         quads.push_back(q);

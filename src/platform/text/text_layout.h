@@ -77,7 +77,7 @@ float PreferredHeight(std::string_view text, const TextSettings& settings, float
 struct GlyphQuad {
     Rect rect;
     Rect uv;
-    std::int32_t page = 0;
+    std::shared_ptr<Texture> texture;  // the atlas page
     Color color;
     bool italic = false;
 };

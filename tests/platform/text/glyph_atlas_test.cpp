@@ -112,7 +112,7 @@ TEST(GlyphQuads, ColdThenWarmAtlasAndCoverageUnderEveryQuad) {
         EXPECT_GE(q.rect.xMin(), -101);
         EXPECT_LE(q.rect.yMax(), 50 + 1);
         EXPECT_GE(q.rect.yMin(), 50 - l.height - 1);
-        const Texture& t = *font->atlas().page(static_cast<std::size_t>(q.page));
+        const Texture& t = *q.texture;
         int ink = 0;
         for (int y = static_cast<int>(q.uv.yMin() * t.height()); y < static_cast<int>(q.uv.yMax() * t.height()); ++y) {
             for (int x = static_cast<int>(q.uv.xMin() * t.width()); x < static_cast<int>(q.uv.xMax() * t.width()); ++x) {
@@ -133,6 +133,32 @@ TEST(GlyphQuads, ColdThenWarmAtlasAndCoverageUnderEveryQuad) {
     ASSERT_EQ(sq.size(), 3u);
     EXPECT_EQ(font->atlas().glyphCount(), glyphs + 3);
     EXPECT_GT(sq[2].rect.height, 600);
+}
+
+// A text needing more glyphs than the atlas holds still draws every glyph: the atlas starts again
+// and the quads made before keep their pages.
+TEST(GlyphQuads, AFullAtlasStartsAgainAndEarlierQuadsKeepTheirPages) {
+    auto font = Font::FromFamily("Noto Sans CJK JP", FontLanguage::Japanese);
+    font->atlas().SetLimits(64, 2);  // one 40-pixel glyph a page
+    TextSettings s = text_test::Settings(FontLanguage::Japanese, 40);
+    s.font = font;
+    s.color = Color::white();
+    const auto quads = BuildGlyphQuads(LayoutText("日本語の文字", s, Vector2(0, 0)), *font, Vector2(0, 0));
+    ASSERT_EQ(quads.size(), 6u);
+    EXPECT_GE(font->atlas().resets(), 2u);
+    EXPECT_LE(font->atlas().pageCount(), 2u);
+    for (const GlyphQuad& q : quads) {
+        ASSERT_NE(q.texture, nullptr);
+        const Texture& t = *q.texture;
+        int ink = 0;
+        for (int y = static_cast<int>(q.uv.yMin() * 64); y < static_cast<int>(q.uv.yMax() * 64); ++y) {
+            for (int x = static_cast<int>(q.uv.xMin() * 64); x < static_cast<int>(q.uv.xMax() * 64); ++x) {
+                ink += AlphaAt(t, x, y) > 128;
+            }
+        }
+        EXPECT_GT(ink, 20);
+    }
+    EXPECT_THROW(font->atlas().SetLimits(64, 0), std::invalid_argument);
 }
 
 }  // namespace
