@@ -11,8 +11,8 @@
 #include "platform/text/text_layout.h"
 
 // State and events of the interface controls (drawing and pointer handling come later; text
-// lays itself out). The
-// events' listeners run guarded: an exception from one is logged and the others still run.
+// lays itself out). The events' listeners run guarded: an exception from one is logged and the
+// others still run.
 namespace bramble::platform {
 
 class Toggle;
