@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/render_device.h"
@@ -11,8 +12,9 @@
 namespace bramble::platform {
 
 // Appends the draw items of `text` (an object under `canvas`, whose rectangle `canvasRect` maps to
-// the target's device coordinates), with every alpha times `alpha` (the canvas groups above it).
+// the target's device coordinates), with every alpha times `alpha` (the canvas groups above it),
+// cut to `clip` (a rectangle of the canvas's own space, from the rect masks above the text).
 void AppendTextDrawItems(const Text& text, const GameObject& canvas, const Rect& canvasRect, float alpha,
-                         std::vector<DrawItem>& out);
+                         std::vector<DrawItem>& out, const std::optional<Rect>& clip = std::nullopt);
 
 }  // namespace bramble::platform

@@ -78,5 +78,31 @@ TEST_F(TextDrawTest, TheRecordingDeviceDrawsEachGlyphsCoverageAtItsPlace) {
     EXPECT_EQ(s.Draw(), s.Expected());
 }
 
+// Under a rect mask the quads are cut to the mask, their texture rectangles alike.
+TEST_F(TextDrawTest, AClipCutsGlyphQuadsAndTheirTextureRectangles) {
+    test_support::TextScene s(96, 40);
+    s.text->SetFont(Font::ForLanguage(FontLanguage::Japanese));
+    s.text->SetFontSize(24);
+    s.text->SetText("日本語");
+    const Rect canvas = s.canvasObject->rectTransform()->rect();
+    std::vector<DrawItem> whole;
+    AppendTextDrawItems(*s.text, *s.canvasObject, canvas, 1.0f, whole);
+    ASSERT_EQ(whole.size(), 3u);
+    // the clip: from the canvas's left edge to the middle of the first glyph
+    const float mid = (whole[0].world[0].x + whole[0].world[2].x) / 2;
+    const Rect clip(canvas.xMin(), canvas.yMin(), mid - canvas.xMin(), canvas.height);
+    std::vector<DrawItem> cut;
+    AppendTextDrawItems(*s.text, *s.canvasObject, canvas, 1.0f, cut, clip);
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_NEAR(cut[0].world[2].x, mid, 1e-3);
+    EXPECT_EQ(cut[0].world[0], whole[0].world[0]);
+    EXPECT_NEAR(cut[0].uv[2].x - cut[0].uv[0].x, (whole[0].uv[2].x - whole[0].uv[0].x) / 2, 1e-6);
+    EXPECT_EQ(cut[0].uv[0], whole[0].uv[0]);
+    // a clip beside the text leaves nothing
+    std::vector<DrawItem> none;
+    AppendTextDrawItems(*s.text, *s.canvasObject, canvas, 1.0f, none, Rect(canvas.xMax() + 1, 0, 10, 10));
+    EXPECT_TRUE(none.empty());
+}
+
 }  // namespace
 }  // namespace bramble::platform
