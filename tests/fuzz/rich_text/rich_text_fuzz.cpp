@@ -1,6 +1,6 @@
 // Any bytes lay out as rich text without failing: the first byte picks the box width, the rest is
 // the text. Lines follow each other through the text, a line wider than the box holds a single
-// character, and every glyph points at its own code point in the source.
+// character (and the spaces after it), and every glyph points at its own code point in the source.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/utf8.h"
+#include "platform/text/line_break.h"
 #include "platform/text/text_layout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,13 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const TextLine& line : l.lines) {
         if (line.firstChar < next || line.endChar < line.firstChar || line.endChar > l.plain.size()) std::abort();
         next = line.endChar;
-        if (width > 0 && line.width > width + 0.5f && line.endChar - line.firstChar > 1) {
-            // only a cluster that will not split may overflow: all glyphs of the line share one
-            bool oneCluster = true;
+        if (width > 0 && line.width > width + 0.5f) {
+            // only one cluster that will not split may overflow (with the spaces hanging after it)
             for (std::uint32_t g = line.firstGlyph; g < line.firstGlyph + line.glyphCount; ++g) {
-                oneCluster &= l.glyphs[g].byteOffset == l.glyphs[line.firstGlyph].byteOffset;
+                if (!IsBreakSpace(l.glyphs[g].cp) && l.glyphs[g].byteOffset != l.glyphs[line.firstGlyph].byteOffset) {
+                    std::abort();
+                }
             }
-            if (!oneCluster) std::abort();
         }
     }
     for (const PlacedGlyph& g : l.glyphs) {
