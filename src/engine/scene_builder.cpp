@@ -178,11 +178,20 @@ SceneObjects BuildScene(platform::Scene& scene) {
     constexpr float kWindowBand = 300.0f;
     GameObject& window = BottomBandUI(scene, "window", s.advCanvas, kWindowBand);
     StretchedUI(scene, "bg", &window).AddComponent<platform::Image>();
-    AddText(SizedUI(scene, "ADVTEXT", s.advCanvas, Vector2(1500.0f, 200.0f)));
+    GameObject& advText = SizedUI(scene, "ADVTEXT", s.advCanvas, Vector2(1500.0f, 200.0f));
+    if (platform::RectTransform* rt = advText.rectTransform()) {
+        // Inside the window's band.
+        rt->SetAnchorMin(Vector2(0.5f, 0.0f));
+        rt->SetAnchorMax(Vector2(0.5f, 0.0f));
+        rt->SetPivot(Vector2(0.5f, 0.0f));
+        rt->SetAnchoredPosition(Vector2(0.0f, (kWindowBand - 200.0f) / 2.0f));
+    }
+    AddText(advText);
     GameObject& nameGrp = SizedUI(scene, "NameGrp", s.advCanvas, Vector2(400.0f, 60.0f));
     AddText(SizedUI(scene, "NAMETEXT", &nameGrp, Vector2(400.0f, 60.0f)));
-    BottomBandUI(scene, "WndColor", s.advCanvas, kWindowBand).AddComponent<platform::RawImage>().color =
-        platform::Color(0.0f, 0.0f, 0.0f, 0.5f);
+    GameObject& wndColor = BottomBandUI(scene, "WndColor", s.advCanvas, kWindowBand);
+    wndColor.AddComponent<platform::RawImage>().color = platform::Color(0.0f, 0.0f, 0.0f, 0.5f);
+    wndColor.SetSiblingIndex(1);  // the tint lies over the window's picture, under the text
     s.advmain = &s.advWndGrp->AddComponent<UIAdv>();
     s.advmain->SetUIFlow(s.uiflow);
 
