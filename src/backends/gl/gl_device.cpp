@@ -185,24 +185,53 @@ std::string GlDevice::renderer() const {
     return name ? name : "";
 }
 
+namespace {
+
+GLuint Link(const std::string& shaderName) {
+    const GLuint vs = Compile(GL_VERTEX_SHADER, std::string(VertexSource()), "the vertex program");
+    GLuint fs = 0;
+    try {
+        fs = Compile(GL_FRAGMENT_SHADER, FragmentSource(shaderName), shaderName);
+    } catch (...) {
+        glDeleteShader(vs);
+        throw;
+    }
+    const GLuint id = glCreateProgram();
+    glAttachShader(id, vs);
+    glAttachShader(id, fs);
+    glLinkProgram(id);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(id);
+        throw std::runtime_error("GLSL of " + shaderName + " does not link");
+    }
+    return id;
+}
+
+}  // namespace
+
 GlDevice::Program& GlDevice::ProgramFor(const std::string& shaderName) {
+    if (auto alias = aliases_.find(shaderName); alias != aliases_.end()) return *alias->second;
     auto it = programs_.find(shaderName);
     if (it != programs_.end()) return *it->second;
     if (!HasProgram(shaderName)) {
         log::InfoOnce("The shader \"" + shaderName + "\" has no GL program; it draws as a plain sprite.");
     }
     auto program = std::make_unique<Program>();
-    const GLuint vs = Compile(GL_VERTEX_SHADER, std::string(VertexSource()), "the vertex program");
-    const GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentSource(shaderName), shaderName);
-    program->id = glCreateProgram();
-    glAttachShader(program->id, vs);
-    glAttachShader(program->id, fs);
-    glLinkProgram(program->id);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program->id, GL_LINK_STATUS, &ok);
-    if (!ok) throw std::runtime_error("GLSL of " + shaderName + " does not link");
+    try {
+        program->id = Link(shaderName);
+    } catch (const std::exception& e) {
+        // A program the driver refuses draws as the plain sprite from then on, said once.
+        const std::string fallback(platform::shaders::kStatic);
+        if (shaderName == fallback) throw;
+        log::Error(std::string(e.what()) + "; \"" + shaderName + "\" draws as a plain sprite");
+        Program& plain = ProgramFor(fallback);
+        aliases_[shaderName] = &plain;
+        return plain;
+    }
     glUseProgram(program->id);
     glUniform1i(program->Location("_MainTex"), 0);
     glUniform1i(program->Location("_PrevTex"), 1);

@@ -313,6 +313,12 @@ TEST_F(GlPixels, ATextureDroppedOnAnotherThreadIsDeletedLaterOnTheDevicesThread)
     EXPECT_TRUE(IsRed(RgbaAt(rgba, 8, 4, 4)));
 }
 
+TEST_F(GlPixels, AShaderWithoutAProgramDrawsAsAPlainSprite) {
+    auto mat = std::make_shared<Material>(Shader::Find("Nowhere/Custom"));
+    const auto rgba = DrawOne(test_support::SolidTexture(Color(1, 0, 0, 1)), mat, Color(1, 1, 1, 1));
+    EXPECT_TRUE(IsRed(RgbaAt(rgba, 8, 4, 4)));
+}
+
 TEST_F(GlPixels, AReadBackEncodedAsAPictureFileIsTheRightWayUp) {
     Scene scene;
     auto target = std::make_shared<RenderTexture>(8, 8);
