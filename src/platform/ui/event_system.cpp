@@ -1,0 +1,232 @@
+#include "platform/ui/event_system.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/frame.h"
+#include "platform/render.h"
+#include "platform/transform.h"
+
+namespace bramble::platform {
+
+namespace {
+
+std::vector<EventSystem*>& Instances() {
+    static std::vector<EventSystem*> list;
+    return list;
+}
+
+Vector2 ScreenToWorld(Vector2 screen, Vector2 screenSize) { return screen - screenSize / 2.0f; }
+
+// Where a screen point falls in a rectangle, 0..1 across it; nothing when outside.
+std::optional<Vector2> NormalizedInside(const RectTransform& rt, Vector2 screen, Vector2 screenSize) {
+    const Rect r = rt.rect();
+    if (r.width <= 0 || r.height <= 0) return std::nullopt;
+    const Vector2 local = ScreenToLocal(rt, screen, screenSize);
+    if (!r.Contains(local)) return std::nullopt;
+    return Vector2((local.x - r.x) / r.width, (local.y - r.y) / r.height);
+}
+
+}  // namespace
+
+Vector2 ScreenToLocal(const RectTransform& rt, Vector2 screen, Vector2 screenSize) {
+    const Vector2 w = ScreenToWorld(screen, screenSize);
+    const Vector3 local = rt.InverseTransformPoint(Vector3(w.x, w.y, 0.0f));
+    return Vector2(local.x, local.y);
+}
+
+Vector2 LocalToScreen(const RectTransform& rt, Vector2 local, Vector2 screenSize) {
+    const Vector3 w = rt.TransformPoint(Vector3(local.x, local.y, 0.0f));
+    return Vector2(w.x, w.y) + screenSize / 2.0f;
+}
+
+bool RectMask2D::ContainsScreenPoint(Vector2 screen, Vector2 screenSize) const {
+    const RectTransform* rt = gameObject().rectTransform();
+    if (!rt) return true;
+    return rt->rect().Contains(ScreenToLocal(*rt, screen, screenSize));
+}
+
+EventSystem::EventSystem() { Instances().push_back(this); }
+
+EventSystem::~EventSystem() { std::erase(Instances(), this); }
+
+EventSystem* EventSystem::current() { return Instances().empty() ? nullptr : Instances().back(); }
+
+void EventSystem::SetPointer(Vector2 screenPosition, bool leftDown) {
+    position_ = screenPosition;
+    if (!hasPosition_) lastPosition_ = screenPosition;
+    hasPosition_ = true;
+    wantDown_ = leftDown;
+}
+
+Connection EventSystem::Attach(FrameDriver& frame) {
+    return frame.uiEvents.Connect([this] {
+        if (isActiveAndEnabled()) Process();
+    });
+}
+
+void EventSystem::CollectHits(GameObject& o, Vector2 screen, std::vector<GameObject*>& out) const {
+    if (!o.activeInHierarchy()) return;
+    if (const auto* group = o.GetComponent<CanvasGroup>(); group && group->isActiveAndEnabled() && !group->blocksRaycasts) {
+        return;
+    }
+    if (const auto* mask = o.GetComponent<RectMask2D>(); mask && mask->isActiveAndEnabled() &&
+                                                          !mask->ContainsScreenPoint(screen, screenSize_)) {
+        return;
+    }
+    if (const RectTransform* rt = o.rectTransform()) {
+        bool hit = false;
+        if (const auto* image = o.GetComponent<Image>(); image && image->isActiveAndEnabled() && image->raycastTarget) {
+            if (auto n = NormalizedInside(*rt, screen, screenSize_)) hit = image->IsRaycastLocationValid(*n);
+        }
+        if (const auto* raw = o.GetComponent<RawImage>(); !hit && raw && raw->isActiveAndEnabled() && raw->raycastTarget) {
+            hit = NormalizedInside(*rt, screen, screenSize_).has_value();
+        }
+        if (hit) out.push_back(&o);
+    }
+    for (GameObject* c : o.children()) CollectHits(*c, screen, out);
+}
+
+std::vector<GameObject*> EventSystem::RaycastAll(Vector2 screen) const {
+    std::vector<Canvas*> canvases;
+    for (Canvas* c : scene().FindAllOfType<Canvas>()) {
+        if (!c->isActiveAndEnabled()) continue;
+        const GameObject* parent = c->gameObject().parent();
+        if (parent && parent->GetComponentInParent<Canvas>()) continue;  // drawn with its root canvas
+        canvases.push_back(c);
+    }
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::vector<GameObject*> hits;
+    for (Canvas* c : canvases) CollectHits(c->gameObject(), screen, hits);
+    std::reverse(hits.begin(), hits.end());
+    return hits;
+}
+
+GameObject* EventSystem::RaycastTopmost(Vector2 screen) const {
+    const std::vector<GameObject*> hits = RaycastAll(screen);
+    return hits.empty() ? nullptr : hits.front();
+}
+
+void EventSystem::SendEnterExit(GameObject* hit) {
+    GameObject* previous = enter_.get();
+    if (previous == hit) return;
+    // Exit the objects of the old chain that are not in the new one, enter the new ones.
+    auto chain = [](GameObject* o) {
+        std::vector<GameObject*> out;
+        for (; o; o = o->parent()) out.push_back(o);
+        return out;
+    };
+    const std::vector<GameObject*> oldChain = chain(previous);
+    const std::vector<GameObject*> newChain = chain(hit);
+    for (GameObject* o : oldChain) {
+        if (std::find(newChain.begin(), newChain.end(), o) != newChain.end()) break;
+        ExecuteOn<IPointerExitHandler>(o, [&](IPointerExitHandler& h) { h.OnPointerExit(data_); });
+    }
+    for (GameObject* o : newChain) {
+        if (std::find(oldChain.begin(), oldChain.end(), o) != oldChain.end()) break;
+        ExecuteOn<IPointerEnterHandler>(o, [&](IPointerEnterHandler& h) { h.OnPointerEnter(data_); });
+    }
+    enter_ = hit;
+    data_.pointerEnter = hit;
+}
+
+void EventSystem::Process() {
+    if (!hasPosition_) return;
+    data_.delta = position_ - lastPosition_;
+    data_.position = position_;
+    GameObject* hit = RaycastTopmost(position_);
+    SendEnterExit(hit);
+
+    if (wantDown_ && !down_) {
+        down_ = true;
+        ++pressNumber_;
+        data_.Reset();
+        data_.pressPosition = position_;
+        data_.dragging = false;
+        data_.clickCount = 0;
+        // A press elsewhere than on the selected control takes the selection away.
+        GameObject* selectTarget = FindHandler<ISelectHandler>(hit);
+        if (selectTarget != selected_.get()) SetSelectedGameObject(nullptr);
+        GameObject* pressed = ExecuteHierarchy<IPointerDownHandler>(
+            hit, [&](IPointerDownHandler& h) { h.OnPointerDown(data_); });
+        GameObject* click = FindHandler<IPointerClickHandler>(hit);
+        if (!pressed) pressed = click;
+        press_ = pressed;
+        click_ = click;
+        drag_ = FindHandler<IDragHandler>(hit);
+        data_.pointerPress = pressed;
+        data_.pointerDrag = drag_.get();
+        pressReachedHandler_ = pressed != nullptr || drag_.get() != nullptr;
+        if (pressReachedHandler_) MarkPressUsed();
+    } else if (wantDown_ && down_) {
+        GameObject* drag = drag_.get();
+        if (drag && !data_.dragging &&
+            (position_ - data_.pressPosition).magnitude() >= pixelDragThreshold) {
+            data_.dragging = true;
+            ExecuteOn<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(data_); });
+            // A drag that another object takes ends the press of the one under it: no click.
+            if (GameObject* pressed = press_.get(); pressed && pressed != drag) {
+                ExecuteOn<IPointerUpHandler>(pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(data_); });
+                press_.reset();
+                click_.reset();
+                data_.pointerPress = nullptr;
+            }
+        }
+        if (data_.dragging && drag && (data_.delta.x != 0 || data_.delta.y != 0)) {
+            ExecuteOn<IDragHandler>(drag, [&](IDragHandler& h) { h.OnDrag(data_); });
+        }
+    } else if (!wantDown_ && down_) {
+        down_ = false;
+        if (GameObject* pressed = press_.get()) {
+            ExecuteOn<IPointerUpHandler>(pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(data_); });
+        }
+        GameObject* click = click_.get();
+        if (click && FindHandler<IPointerClickHandler>(hit) == click) {
+            data_.clickCount = 1;
+            ExecuteOn<IPointerClickHandler>(click, [&](IPointerClickHandler& h) { h.OnPointerClick(data_); });
+        }
+        if (data_.dragging) {
+            if (GameObject* drag = drag_.get()) {
+                ExecuteOn<IEndDragHandler>(drag, [&](IEndDragHandler& h) { h.OnEndDrag(data_); });
+            }
+        }
+        if (!pressReachedHandler_ && !pressUsed()) onUnusedClick.InvokeGuarded(position_);
+        data_.dragging = false;
+        press_.reset();
+        click_.reset();
+        drag_.reset();
+        data_.pointerPress = nullptr;
+        data_.pointerDrag = nullptr;
+    }
+
+    if (pendingScroll_ != 0.0f) {
+        data_.scrollDeltaY = pendingScroll_;
+        ExecuteHierarchy<IScrollHandler>(hit, [&](IScrollHandler& h) { h.OnScroll(data_); });
+        data_.scrollDeltaY = 0.0f;
+        pendingScroll_ = 0.0f;
+    }
+    lastPosition_ = position_;
+}
+
+void EventSystem::SetSelectedGameObject(GameObject* object) {
+    GameObject* old = selected_.get();
+    if (old == object) return;
+    selected_ = object;
+    if (old) ExecuteOn<IDeselectHandler>(old, [](IDeselectHandler& h) { h.OnDeselect(); });
+    if (object) ExecuteOn<ISelectHandler>(object, [](ISelectHandler& h) { h.OnSelect(); });
+}
+
+void EventSystem::Navigate(MoveDirection direction) {
+    GameObject* sel = selected_.get();
+    if (!sel || direction == MoveDirection::None) return;
+    AxisEventData e;
+    e.moveDir = direction;
+    ExecuteOn<IMoveHandler>(sel, [&](IMoveHandler& h) { h.OnMove(e); });
+}
+
+void EventSystem::Submit() {
+    if (GameObject* sel = selected_.get()) ExecuteOn<ISubmitHandler>(sel, [](ISubmitHandler& h) { h.OnSubmit(); });
+}
+
+}  // namespace bramble::platform
