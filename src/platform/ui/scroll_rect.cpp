@@ -188,7 +188,8 @@ void ScrollRect::OnBeginDrag(PointerEventData& e) {
     if (!v) return;
     dragging_ = true;
     velocity_ = {};
-    lastDragLocal_ = ScreenToLocal(*v, e.position, CurrentScreenSize());
+    // From where the press began, so the movement before the drag was recognised is not lost.
+    lastDragLocal_ = ScreenToLocal(*v, e.pressPosition, CurrentScreenSize());
 }
 
 void ScrollRect::OnDrag(PointerEventData& e) {
