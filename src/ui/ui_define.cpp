@@ -528,6 +528,10 @@ void UIDefine::ReadDef(std::string_view file) {
     }
     if (!lines) lines = UtilText::TxtToList(file, AssetIO::SubDir::ext);
     if (!lines) throw InvalidOperation("Definition not found");
+    ReadLines(file, *lines);
+}
+
+void UIDefine::ReadLines(std::string_view file, const std::vector<std::string>& lines) {
     ImageLoadTime = FrameNow();
 
     struct CloseArchives {
@@ -539,8 +543,8 @@ void UIDefine::ReadDef(std::string_view file) {
         }
     } closeArchives{*this};
 
-    for (std::size_t n = 0; n < lines->size(); ++n) {
-        std::string_view text = (*lines)[n];
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        std::string_view text = lines[n];
         if (text.empty() || text.front() == ';' || text.front() == ',') continue;
         while (!text.empty() && text.back() == ',') text.remove_suffix(1);
         Line line;

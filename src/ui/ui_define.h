@@ -126,6 +126,9 @@ public:
     // neither the language's nor the plain file exists; a bad line fails with a FormatError
     // naming the file and line.
     void ReadDef(std::string_view file);
+    // Builds the widgets of a definition's lines (what ReadDef does once it found the file);
+    // `file` names it in errors.
+    void ReadLines(std::string_view file, const std::vector<std::string>& lines);
 
     static platform::GameObject& InitObj(std::string_view name, float x, float y, float z, platform::RectTransform& parent);
     static void AssignBtnAction(platform::GameObject& object, std::function<void()> action);
