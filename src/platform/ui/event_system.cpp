@@ -18,15 +18,6 @@ std::vector<EventSystem*>& Instances() {
 
 Vector2 ScreenToWorld(Vector2 screen, Vector2 screenSize) { return screen - screenSize / 2.0f; }
 
-// Where a screen point falls in a rectangle, 0..1 across it; nothing when outside.
-std::optional<Vector2> NormalizedInside(const RectTransform& rt, Vector2 screen, Vector2 screenSize) {
-    const Rect r = rt.rect();
-    if (r.width <= 0 || r.height <= 0) return std::nullopt;
-    const Vector2 local = ScreenToLocal(rt, screen, screenSize);
-    if (!r.Contains(local)) return std::nullopt;
-    return Vector2((local.x - r.x) / r.width, (local.y - r.y) / r.height);
-}
-
 }  // namespace
 
 Vector2 ScreenToLocal(const RectTransform& rt, Vector2 screen, Vector2 screenSize) {
@@ -65,26 +56,49 @@ Connection EventSystem::Attach(FrameDriver& frame) {
     });
 }
 
-void EventSystem::CollectHits(GameObject& o, Vector2 screen, std::vector<GameObject*>& out) const {
+namespace {
+
+// A world point in the local space of a 2D affine transform (the x, y part of a world matrix);
+// nothing when the transform is singular.
+std::optional<Vector2> WorldToLocal2D(const Matrix4x4& m, Vector2 w) {
+    const float a = m.m[0], b = m.m[1], c = m.m[4], d = m.m[5];
+    const float det = a * d - b * c;
+    if (det == 0.0f) return std::nullopt;
+    const float x = w.x - m.m[12], y = w.y - m.m[13];
+    return Vector2((d * x - c * y) / det, (a * y - b * x) / det);
+}
+
+std::optional<Vector2> Normalized(const Rect& r, Vector2 local) {
+    if (r.width <= 0 || r.height <= 0 || !r.Contains(local)) return std::nullopt;
+    return Vector2((local.x - r.x) / r.width, (local.y - r.y) / r.height);
+}
+
+}  // namespace
+
+void EventSystem::CollectHits(GameObject& o, Vector2 world, const Matrix4x4& parentWorld,
+                              std::vector<GameObject*>& out) const {
     if (!o.activeInHierarchy()) return;
     if (const auto* group = o.GetComponent<CanvasGroup>(); group && group->isActiveAndEnabled() && !group->blocksRaycasts) {
         return;
     }
-    if (const auto* mask = o.GetComponent<RectMask2D>(); mask && mask->isActiveAndEnabled() &&
-                                                          !mask->ContainsScreenPoint(screen, screenSize_)) {
-        return;
-    }
+    const Matrix4x4 m = parentWorld * o.transform().localMatrix();
     if (const RectTransform* rt = o.rectTransform()) {
-        bool hit = false;
-        if (const auto* image = o.GetComponent<Image>(); image && image->isActiveAndEnabled() && image->raycastTarget) {
-            if (auto n = NormalizedInside(*rt, screen, screenSize_)) hit = image->IsRaycastLocationValid(*n);
+        const auto local = WorldToLocal2D(m, world);
+        const Rect r = rt->rect();
+        if (const auto* mask = o.GetComponent<RectMask2D>(); mask && mask->isActiveAndEnabled()) {
+            if (!local || !r.Contains(*local)) return;  // everything under it is clipped away here
         }
-        if (const auto* raw = o.GetComponent<RawImage>(); !hit && raw && raw->isActiveAndEnabled() && raw->raycastTarget) {
-            hit = NormalizedInside(*rt, screen, screenSize_).has_value();
+        bool hit = false;
+        const auto* image = o.GetComponent<Image>();
+        const auto* raw = o.GetComponent<RawImage>();
+        const bool imageTarget = image && image->isActiveAndEnabled() && image->raycastTarget;
+        const bool rawTarget = raw && raw->isActiveAndEnabled() && raw->raycastTarget;
+        if ((imageTarget || rawTarget) && local) {
+            if (auto n = Normalized(r, *local)) hit = imageTarget ? image->IsRaycastLocationValid(*n) || rawTarget : true;
         }
         if (hit) out.push_back(&o);
     }
-    for (GameObject* c : o.children()) CollectHits(*c, screen, out);
+    for (GameObject* c : o.children()) CollectHits(*c, world, m, out);
 }
 
 std::vector<GameObject*> EventSystem::RaycastAll(Vector2 screen) const {
@@ -98,7 +112,11 @@ std::vector<GameObject*> EventSystem::RaycastAll(Vector2 screen) const {
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     std::vector<GameObject*> hits;
-    for (Canvas* c : canvases) CollectHits(c->gameObject(), screen, hits);
+    const Vector2 world = ScreenToWorld(screen, screenSize_);
+    for (Canvas* c : canvases) {
+        const Transform* parent = c->transform().parent();
+        CollectHits(c->gameObject(), world, parent ? parent->localToWorldMatrix() : Matrix4x4::identity(), hits);
+    }
     std::reverse(hits.begin(), hits.end());
     return hits;
 }

@@ -87,7 +87,7 @@ public:
 
 private:
     void SendEnterExit(GameObject* hit);
-    void CollectHits(GameObject& o, Vector2 screen, std::vector<GameObject*>& out) const;
+    void CollectHits(GameObject& o, Vector2 world, const Matrix4x4& parentWorld, std::vector<GameObject*>& out) const;
 
     Vector2 screenSize_{1920.0f, 1080.0f};
     Vector2 position_;
