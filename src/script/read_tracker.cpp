@@ -158,6 +158,7 @@ UtilText::LineList ReadList(const std::string& listpath) {
 
 void ImgTracker::LibraryAdd(const std::string& listpath) {
     for (const auto& line : ReadList(listpath)) {
+        if (line.empty()) continue;
         const auto fields = script_text::Split(line, ' ');
         for (std::size_t i = 2; i < fields.size(); ++i) {
             auto name = script_text::AsciiLower(fields[i]);
@@ -170,6 +171,7 @@ void ImgTracker::LibraryAdd(const std::string& listpath) {
 void ImgTracker::LibraryAddSmp(const std::string& listpath, char sep, std::int32_t c) {
     if (c < 0) throw std::out_of_range("Field index must not be negative");
     for (const auto& line : ReadList(listpath)) {
+        if (line.empty()) continue;
         const auto fields = script_text::Split(line, sep);
         if (static_cast<std::size_t>(c) >= fields.size()) continue;
         auto name = script_text::AsciiLower(fields[static_cast<std::size_t>(c)]);

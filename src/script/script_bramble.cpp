@@ -224,6 +224,7 @@ void ScriptBramble::ReadPrevScriptMapping() {
     std::int64_t lineNo = 0;
     for (const auto& line : *list) {
         ++lineNo;
+        if (line.empty()) continue;  // a blank line (one at the end, say) is no entry
         const auto fields = script_text::Split(line, ',');
         if (fields.size() < 2) throw FormatError("prevscript.csv line " + std::to_string(lineNo) + ": two fields expected", lineNo);
         if (!mapping.emplace(fields[0], fields[1]).second)
@@ -474,6 +475,10 @@ void ScriptBramble::NextCmd() {
     FinishRun(a);
 }
 
+bool ScriptBramble::jumpTargetAwaitsReturn() const {
+    return scrJumpTarget.has_value() && runStack_.context().size() > jumpTargetDepth_;
+}
+
 void ScriptBramble::FinishRun(std::int32_t a) {
     isEnded = static_cast<std::size_t>(a) >= lines.size();
     const bool show = ShouldShowThumb();
@@ -481,7 +486,7 @@ void ScriptBramble::FinishRun(std::int32_t a) {
     ports_.ui->SetSpeakerThumbNormallyShown(show);
     if (scrJumpTarget) {
         const std::size_t open = runStack_.context().size();
-        if (open > jumpTargetDepth_) {
+        if (jumpTargetAwaitsReturn()) {
             // Inside a script called on the way: the target waits until the run stack returns to
             // the script that holds it.
         } else if (open == jumpTargetDepth_ && scrName == jumpTargetScript_ && scrCurLine >= *scrJumpTarget) {

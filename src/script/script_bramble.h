@@ -92,6 +92,9 @@ public:
     void NextCmd();
     // A fast-forward target is pending: the engine keeps calling NextCmd.
     bool needContinue() const { return scrJumpTarget.has_value(); }
+    // The fast-forward's target lies in a script the run stack returns to (a script was called on
+    // the way).
+    bool jumpTargetAwaitsReturn() const;
 
     static bool IsTextLine(std::string_view line);
     // A counted line: a text line, or one matching "^\s*lwrk".

@@ -68,7 +68,7 @@ class ImgTrackerTest : public testing::Test {
 protected:
     test::PackageFiles files{{{"scripts/cglist.csv", LinesFile({"1 cg Ev01 EV02", "", "2 short"})},
                               {"scripts/replaylist.csv", LinesFile({"1 r Replay_A"})},
-                              {"def/bgm.csv", LinesFile({"BGM01|0 100|title", "bgm02|x"})}}};
+                              {"def/bgm.csv", LinesFile({"BGM01|0 100|title", "", "bgm02|x"})}}};
 };
 
 TEST_F(ImgTrackerTest, UnlocksOnlyListedItemsInLowerCase) {
