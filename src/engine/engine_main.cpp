@@ -272,10 +272,7 @@ void EngineMain::ReadVersion() {
     if (verstr.find("R18") != std::string::npos) {
         allAges = false;
     } else {
-        AssetIO::SetLookupPriorityAA("evcg_censor", "evcg");
-        AssetIO::SetLookupPriorityAA("evcg_censor_hi", "evcg_hi");
-        AssetIO::SetLookupPriorityAA("thumbnails_censor", "thumbnails");
-        AssetIO::SetLookupPriorityAA("thumbnails_censor_hi", "thumbnails_hi");
+        AssetIO::UseCensoredFolders();
     }
 }
 
