@@ -13,10 +13,16 @@ namespace {
 
 using namespace bramble;
 
+// A fresh interpreter with fresh recording ports for every input: nothing one input records
+// (texts, commands, read lines, reported faults) grows across inputs.
 struct FuzzEnv {
     FuzzEnv() {
-        log::SetMinLevel(log::Level::Error);
-        log::SetSink([](log::Level, std::string_view) {});
+        static const bool quiet = [] {
+            log::SetMinLevel(log::Level::Error);
+            log::SetSink([](log::Level, std::string_view) {});
+            return true;
+        }();
+        (void)quiet;
         env = std::make_unique<test::ScriptEnv>(std::vector<std::pair<std::string, std::string>>{
             {"scripts/prevscript.csv", "s,p\np,\n"}, {"scripts/p.bs5", "back\n"}});
         root = test::MakeNode("start:");
@@ -36,14 +42,11 @@ struct FuzzEnv {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static FuzzEnv fuzz;
+    FuzzEnv fuzz;
     auto& env = *fuzz.env;
     auto& scr = *env.scr;
-    UIFlowchart::ResetStatics();
     UIFlowchart::CurrentPath.Add(fuzz.root);
-    env.ops.store = ScriptFlags();
     env.engine.anims = {{false, true, false, true, 0.5f}};
-    env.stack.Clear();
     scr.runLimit = 2000;
 
     auto lines = UtilText::SplitLines(std::span<const std::uint8_t>(data, size));
