@@ -75,6 +75,8 @@ void EngineMain::NotifyUIAreaSizeChange(platform::Vector2 size) {
         }
     }
     uisize = size;
+    UIEnvironment::screenSize = platform::Vector2(static_cast<float>(app().screenWidth()), static_cast<float>(app().screenHeight()));
+    UIEnvironment::NotifyUIAreaSizeChange(size);
     // A listener that throws is logged; the others, and the caller (the late start-up), go on.
     if (!UIAreaSizeChanged.empty())
         UIAreaSizeChanged.InvokeGuarded(size);

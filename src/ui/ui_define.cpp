@@ -65,7 +65,8 @@ std::int64_t FrameNow() { return UIEnvironment::frameCount ? UIEnvironment::fram
 
 bool LoadPicture(ImageData& image, std::string_view file) {
     if (UIEnvironment::loadImage) return UIEnvironment::loadImage(image, file);
-    return image.ImageFromFile(file);
+    image.ImageFromFile(file);
+    return image.tx == nullptr;
 }
 
 constexpr const char* kSuffix[4] = {"", "_on", "_prs", "_dis"};
