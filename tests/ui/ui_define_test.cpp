@@ -564,3 +564,35 @@ TEST_F(ReloadTest, ReloadIfUnloadedOnlyForADefinitionNeverLoaded) {
 
 }  // namespace
 }  // namespace bramble
+
+namespace bramble {
+namespace {
+
+TEST_F(FeedbackTest, ConfNavFxShowsTheSelectedSpritesOfARadioLikeWidget) {
+    pictures["o.png"] = {40, 40};
+    pictures["o_mark.png"] = {20, 20};
+    pictures["o_sel.png"] = {44, 44};
+    pictures["o_sel_mark.png"] = {22, 22};
+    auto& screen = Screen();
+    auto d = Read(DefinitionBuilder()
+                      .File("o", "o.png", "o.png", "o_mark.png")
+                      .File("o_sel", "o_sel.png", "o_sel.png", "o_sel_mark.png")
+                      .Radio("opt", "o", 0, 0),
+                  screen);
+    GameObject& opt = Obj(*d, "opt");
+    auto& fx = opt.AddComponent<UIDefine::ConfNavFx>();
+    fx.Uid = d.get();
+    fx.Prefix = "o";
+    auto* base = opt.Find("base")->GetComponent<platform::Image>();
+    auto* check = opt.Find("base/check")->GetComponent<platform::Image>();
+    events->SetSelectedGameObject(&opt);
+    EXPECT_EQ(base->sprite, d->LabelSprite("o_sel"));
+    EXPECT_EQ(check->sprite, d->LabelSprite("o_sel_prs"));
+    events->SetSelectedGameObject(nullptr);
+    EXPECT_EQ(base->sprite, d->LabelSprite("o"));
+    EXPECT_EQ(check->sprite, d->LabelSprite("o_prs"));
+    EXPECT_EQ(base->sprite->rect.width, 40);
+}
+
+}  // namespace
+}  // namespace bramble
