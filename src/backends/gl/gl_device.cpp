@@ -275,11 +275,16 @@ GlDevice::Texture& GlDevice::Ensure(platform::Texture& texture) {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, fresh->w, fresh->h, GL_RGBA, GL_UNSIGNED_BYTE, zero.data());
     }
     if (isTarget) {
+        // Made in the middle of a pass (a render texture drawn before anything rendered into it):
+        // the pass's own framebuffer stays bound afterwards.
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
         glGenFramebuffers(1, &fresh->fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fresh->fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fresh->name, 0);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     }
     Texture* result = fresh.get();
     texture.SetDeviceTexture(std::move(fresh));

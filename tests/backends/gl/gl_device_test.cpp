@@ -313,6 +313,23 @@ TEST_F(GlPixels, ATextureDroppedOnAnotherThreadIsDeletedLaterOnTheDevicesThread)
     EXPECT_TRUE(IsRed(RgbaAt(rgba, 8, 4, 4)));
 }
 
+TEST_F(GlPixels, ARenderTextureNeverRenderedDrawsAsClearAndTheRestOfThePassStillLands) {
+    Scene scene;
+    auto target = std::make_shared<RenderTexture>(8, 8);
+    Camera& cam = test_support::AddCamera(scene, "Cam", 4.0f, target);
+    auto& behind = test_support::AddSprite(scene, "behind", test_support::SolidTexture(Color(1, 0, 0, 1)), {0, 0, 20});
+    behind.gameObject().transform().SetLocalScale(Vector3(2, 2, 1));
+    // A snapshot target nobody has rendered yet, shown first; then a sprite in front of the left half.
+    auto unrendered = std::make_shared<RenderTexture>(4, 4);
+    test_support::AddSprite(scene, "snapshot", unrendered, {0, 0, 10});
+    auto& front = test_support::AddSprite(scene, "front", test_support::SolidTexture(Color(0, 0, 1, 1)), {-2, 0, 0});
+    front.gameObject().transform().SetLocalScale(Vector3(1, 2, 1));
+    cam.Render();
+    const auto rgba = device().ReadPixels(*target, {0, 0, 8, 8});
+    EXPECT_TRUE(IsBlue(RgbaAt(rgba, 8, 1, 4)));
+    EXPECT_TRUE(IsRed(RgbaAt(rgba, 8, 6, 4)));  // the unrendered snapshot is transparent
+}
+
 TEST_F(GlPixels, AShaderWithoutAProgramDrawsAsAPlainSprite) {
     auto mat = std::make_shared<Material>(Shader::Find("Nowhere/Custom"));
     const auto rgba = DrawOne(test_support::SolidTexture(Color(1, 0, 0, 1)), mat, Color(1, 1, 1, 1));
