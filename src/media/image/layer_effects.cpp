@@ -56,11 +56,13 @@ struct OffsetHolder {
 
 void Wobble::Apply(ImageObj& img) {
     std::shared_ptr<platform::Material> shared = img.mat();
-    if (!shared || !shared->shader() || !shared->shader()->HasProperty("_Wobble")) return;
+    const bool declares = shared && shared->shader() && shared->shader()->HasProperty("_Wobble");
+    if (!declares && img.curshader != 7) return;
     if (Period == 0) Period = 1;
     const float w = static_cast<float>(img.txwidth());
     const float h = static_cast<float>(img.txheight());
     if (w <= 0.0f || h <= 0.0f) return;
+    if (!img.sr->drawnMaterial()) img.sr->SetSharedMaterial(std::make_shared<platform::Material>(nullptr));
     std::shared_ptr<platform::Material> m = img.sr->material();
     m->SetFloat("_Wobble", static_cast<float>(Amplitude) / w);
     m->SetFloat("_WobbleSpeed", Speed / w);
