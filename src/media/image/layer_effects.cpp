@@ -30,15 +30,19 @@ std::vector<std::string> FieldsAfter(std::string_view text, std::string_view pre
     return p;
 }
 
-// Owns a layer's extra offset while the effect runs; puts it back to 0 when the effect goes,
-// unless a newer effect took the offset over.
+// Owns a layer's extra offset while the effect runs: the newest effect claims it, an older one
+// then writes nothing, and only the owner puts it back to 0 when it goes.
 struct OffsetHolder {
     ImageObj* layer = nullptr;
     std::weak_ptr<void> life;
 
+    void Claim(ImageObj& l) {
+        layer = &l;
+        life = l.lifetime();
+        l.offsetOwner = this;
+    }
     void Set(platform::Vector3 offset) {
-        if (life.expired()) return;
-        layer->offsetOwner = this;
+        if (life.expired() || layer->offsetOwner != this) return;
         layer->offsetpos = offset;
         layer->UpdatePos();
     }
@@ -113,8 +117,7 @@ void FloatAnim::Run(float Yfreq, float Yamp) {
     }
     yamp = Yamp + 2.0f;
     auto holder = std::make_shared<OffsetHolder>();
-    holder->layer = c;
-    holder->life = c->lifetime();
+    holder->Claim(*c);
     const float amp = yamp;
     auto a = MakeCallback("fl_" + c->Name(), 31.415928f / Yfreq, [holder, amp](float r) {
         holder->Set(platform::Vector3(0.0f, std::sin(2.0f * kPi * r) * amp, 0.0f));
@@ -163,10 +166,7 @@ void ShakeAnim::Run(float t, std::int32_t dir, std::int32_t level, float delay) 
         bool loop;
     };
     auto st = std::make_shared<State>();
-    if (c) {
-        st->holder.layer = c;
-        st->holder.life = c->lifetime();
-    }
+    if (c) st->holder.Claim(*c);
     st->view = obj;
     st->xfreq = xfreq;
     st->yfreq = yfreq;

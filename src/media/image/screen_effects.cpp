@@ -143,7 +143,7 @@ float FlashAnim::ExposureAt(float r) const {
     return std::max(std::sin(std::fmod(ft * r, fl1) * 4.712389f / fl1), 0.0f);
 }
 
-void FlashAnim::Run() {
+void FlashAnim::Run() const {
     const FlashAnim self = *this;
     QueueAnimator(MakeCallback("flash", ft,
                                [self](float r) {

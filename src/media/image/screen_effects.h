@@ -86,7 +86,7 @@ private:
 class FlashAnim {
 public:
     FlashAnim(float t, std::int32_t n);
-    void Run();
+    void Run() const;
     // The exposure at progress r.
     float ExposureAt(float r) const;
 
