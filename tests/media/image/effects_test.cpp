@@ -15,6 +15,9 @@
 #include "media/image/layer_effects.h"
 #include "media/image/layer_fixture.h"
 #include "media/image/screen_effects.h"
+#include "platform/codecs/picture_codec.h"
+#include "platform/recording_device.h"
+#include "platform/render_device.h"
 
 namespace bramble {
 namespace {
@@ -383,29 +386,43 @@ TEST(FlashAnim, PulsesAfterTheDelay) {
 }
 
 TEST(ScreenCap, ThumbnailsAreTheRightWayUp) {
-    // A 2 x 2 texture, bottom row first: bottom blue, top red.
-    const std::vector<std::uint8_t> argb = {255, 0, 0, 255, 255, 0, 0, 255,   // bottom row: blue
-                                            255, 255, 0, 0, 255, 255, 0, 0};  // top row: red
-    const auto rgb = ScreenCap::ToTopDownRgb(argb, 2, 2);
-    EXPECT_EQ(rgb, (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255}));
-
+    platform::RecordingDevice device(1920, 1080);
+    platform::RenderDevice::SetCurrent(&device);
     platform::Scene scene;
+    // A picture red in its top half and blue in its bottom half, over the whole view.
+    auto tex = std::make_shared<platform::Texture>(2, 2, platform::TextureFormat::RGBA32);
+    tex->LoadRawTextureData(std::vector<std::uint8_t>{0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255},
+                            platform::RowOrder::BottomUp);
+    tex->Apply();
+    platform::GameObject& pic = scene.CreateObject("pic");
+    pic.AddComponent<platform::SpriteRenderer>().sprite = platform::Sprite::Whole(tex);
+    pic.transform().SetLocalPosition(platform::Vector3(0.0f, 0.0f, 10.0f));
+    pic.transform().SetLocalScale(platform::Vector3(960.0f, 540.0f, 1.0f));
     platform::GameObject& o = scene.CreateObject("ScreenCap");
     ScreenCap& cap = o.AddComponent<ScreenCap>();
-    std::int32_t w = 0, h = 0;
-    ScreenCap::encoder = [&](const std::vector<std::uint8_t>& pixels, std::int32_t width, std::int32_t height) {
-        w = width;
-        h = height;
-        EXPECT_EQ(pixels.size(), static_cast<std::size_t>(width * height * 3));
-        return std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF};
+    cap.minicam->transform().SetLocalPosition(platform::Vector3(0.0f, 0.0f, -100.0f));
+    ASSERT_TRUE(cap.TakePicRT());
+    platform::RenderDevice::SetCurrent(nullptr);
+    const auto picture = platform::DecodePicture(cap.picture());
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(platform::SniffPicture(cap.picture()), platform::PictureFileKind::Jpeg);
+    EXPECT_EQ(picture->width, 322);
+    EXPECT_EQ(picture->height, 181);
+    const auto at = [&](int x, int yFromTop) {
+        const std::size_t row = static_cast<std::size_t>(picture->height - 1 - yFromTop);  // rows bottom first
+        return &picture->pixels[(row * static_cast<std::size_t>(picture->width) + static_cast<std::size_t>(x)) * 4];
     };
-    EXPECT_TRUE(cap.TakePicRT());
-    EXPECT_EQ(w, 322);
-    EXPECT_EQ(h, 181);
-    EXPECT_EQ(cap.picture().size(), 3u);
-    ScreenCap::encoder = nullptr;
-    EXPECT_FALSE(cap.TakePicRT());
-    EXPECT_TRUE(cap.picture().empty());
+    EXPECT_GT(at(10, 10)[0], 200);  // top: red
+    EXPECT_LT(at(10, 10)[2], 60);
+    EXPECT_GT(at(10, 170)[2], 200);  // bottom: blue
+    EXPECT_LT(at(10, 170)[0], 60);
+
+    // Without a device the thumbnail is black but still a picture of the right size.
+    ASSERT_TRUE(cap.TakePicRT());
+    const auto black = platform::DecodePicture(cap.picture());
+    ASSERT_TRUE(black.has_value());
+    EXPECT_EQ(black->width, 322);
+    EXPECT_LT(black->pixels[0], 10);
 }
 
 }  // namespace
