@@ -369,7 +369,10 @@ void EngineMain::BuildEnvironment() {
     // 12-14: the image layers.
     bgIObj = std::make_unique<ImageObj>(Need("BG"), false);
     compositor = std::make_unique<ImageComposite>(*imaging, sc);
+    compositor->SetMaterials(matinst.static_, matinst.static_mul);
     imaging->SetCompositor(compositor.get());
+    imaging->hooks.now = [this] { return Now(); };
+    CompositeTexturePool::SetFrameSource([this] { return scene().clock().frameCount(); });
     for (std::size_t i = 0; i < chars.size(); ++i) {
         chars[i] = std::make_unique<ImageObj>(Need("ch" + std::to_string(i)), i < 10);
         chars[i]->SetActive(false);
@@ -388,6 +391,7 @@ void EngineMain::BuildEnvironment() {
     AnimatorList::SetCurrent(anim.get());
     imgtrack = std::make_unique<ImgTracker>();
     imgtrack->SetUnlockGallery(runopts.UnlockGallery);
+    imaging->hooks.unlock = [this](std::string_view fname) { imgtrack->ItemUnlock(fname); };
     ops = std::make_unique<ScriptOps>(*bridge_);
     if (auto* commands = dynamic_cast<ScriptCommandsPort*>(ops.get()))
         bridge_->SetCommands(commands);
@@ -458,6 +462,7 @@ void EngineMain::BuildEnvironment() {
 
 void EngineMain::Teardown() noexcept {
     timers_.clear();
+    CompositeTexturePool::SetFrameSource({});
     connections_.clear();
     pendingSave.Cancel();
     if (env_.app)
