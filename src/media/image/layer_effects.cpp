@@ -248,7 +248,7 @@ void TurnEffect::Show(ImageObj& objs, std::shared_ptr<ImageData> imgdata, float 
     platform::GameObject& parent = scene.CreateObject("TurnEffect", &objs.group);
     parent.transform().SetLocalPosition(platform::Vector3(32.0f, 32.0f, -0.1f));
     auto diagonals = std::make_shared<std::vector<platform::Handle<platform::GameObject>>>(kDiagonals);
-    const auto shader = platform::Shader::Find("TexStatic");
+    const auto shader = platform::Shader::Find("Quad");
     for (std::int32_t i = 0; i < kRows; ++i) {
         for (std::int32_t j = 0; j < kColumns; ++j) {
             const std::int32_t d = i + j;
@@ -266,7 +266,7 @@ void TurnEffect::Show(ImageObj& objs, std::shared_ptr<ImageData> imgdata, float 
                 platform::GameObject& quad = scene.CreateObject(side == 0 ? "old" : "new", &tile);
                 quad.transform().SetLocalScale(platform::Vector3(64.0f, 64.0f, 1.0f));
                 auto& mr = quad.AddComponent<platform::MeshRenderer>();
-                auto m = std::make_shared<platform::Material>(shader, "TexStatic");
+                auto m = std::make_shared<platform::Material>(shader, "Quad");
                 m->SetTexture("_MainTex", side == 0 ? oldFrame : image->tx);
                 m->mainTextureScale = texScale;
                 m->mainTextureOffset = texOffset;
