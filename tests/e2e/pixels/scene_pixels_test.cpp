@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -114,12 +115,21 @@ TEST_F(ScenePixels, BackgroundBustShotsAndExposure) {
 
     // Mina's bust fading in: part way, her spot is no longer the bench; once in, her clothes at
     // (960 - 450, 1080 - 900 + 0.72 x 900) in the view.
-    ASSERT_TRUE(StepUntil([&] {
-        return Showing(mina, "mina") && mina.sr->color.a > 0.3f && mina.sr->color.a < 0.7f;
+    const Rgb clothes = Of(64, 140, 150);
+    // Half way through her fade the spot is a mix: strictly between the bench and her clothes on
+    // every channel.
+    const auto between = [&](Rgb c) {
+        const auto in = [](float v, float x, float y) {
+            return v > std::min(x, y) + 2.0f / 255.0f && v < std::max(x, y) - 2.0f / 255.0f;
+        };
+        return in(c.r, bench.r, clothes.r) && in(c.g, bench.g, clothes.g) && in(c.b, bench.b, clothes.b);
+    };
+    EXPECT_TRUE(StepUntil([&] {
+        return Showing(mina, "mina") && mina.sr->color.a > 0.3f && mina.sr->color.a < 0.7f && between(View(510, 828));
     }));
     // Pictures are decoded on the worker threads: the frame that shows them may come a little later.
     ASSERT_TRUE(StepUntil([&] {
-        return Showing(mina, "mina") && Idle("fi_ch0") && mina.sr->color.a >= 1.0f && Near(View(510, 828), Of(64, 140, 150));
+        return Showing(mina, "mina") && Idle("fi_ch0") && mina.sr->color.a >= 1.0f && Near(View(510, 828), clothes);
     }, 600));
 
     // Tomas placed by his position arguments (X:450 after his walk): his coat centre at
