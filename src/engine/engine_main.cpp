@@ -336,6 +336,8 @@ void EngineMain::BuildEnvironment() {
     NeedComponent<UIConfig>("Config").InitUI();
     advmain->InitUI();
     ButtonLabelController::Init();
+    UIEnvironment::frameCount = [&scene = self.scene()] { return scene.clock().frameCount(); };
+    UIEnvironment::cutouts = [this] { return app().cutouts(); };
 
     // 10: the sixteen audio channels.
     platform::GameObject& audio = Need("AUDIO");
@@ -469,6 +471,8 @@ void EngineMain::Teardown() noexcept {
         env_.app->SetQuitHandler({});
     if (UIFlow* flow = uiflowHandle_.get())
         flow->SetHost(nullptr);
+    UIEnvironment::frameCount = nullptr;
+    UIEnvironment::cutouts = nullptr;
     if (UIAdv* adv = advHandle_.get())
         adv->SetHost(nullptr);
     if (anim && AnimatorList::Current() == anim.get())
