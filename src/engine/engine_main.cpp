@@ -21,6 +21,7 @@
 #include "media/assets/util_text.h"
 #include "media/audio/audio_channel.h"
 #include "media/image/animator.h"
+#include "media/image/layer_context.h"
 #include "media/image/character_animation.h"
 #include "media/image/image_composite.h"
 #include "media/image/image_data.h"
@@ -391,8 +392,8 @@ void EngineMain::BuildEnvironment() {
     anim = std::make_unique<AnimatorList>();
     AnimatorList::SetCurrent(anim.get());
     imgtrack = std::make_unique<ImgTracker>();
-    imaging->hooks.unlock = [this](std::string_view fname) { imgtrack->ItemUnlock(fname); };
     imgtrack->SetUnlockGallery(runopts.UnlockGallery);
+    imaging->hooks.unlock = [this](std::string_view fname) { imgtrack->ItemUnlock(fname); };
     ops = std::make_unique<ScriptOps>(*bridge_);
     if (auto* commands = dynamic_cast<ScriptCommandsPort*>(ops.get()))
         bridge_->SetCommands(commands);
@@ -407,6 +408,7 @@ void EngineMain::BuildEnvironment() {
     ports.imaging = bridge_.get();
     ports.ui = bridge_.get();
     actscr = std::make_unique<ScriptBramble>(ports, *readtrack, *runstack);
+    AttachScene();
     backlog = std::make_unique<Backlog>(500);
     perfmon = std::make_unique<PerfToggle>(*bridge_);
     perfToggling = false;
@@ -475,6 +477,7 @@ void EngineMain::Teardown() noexcept {
         adv->SetHost(nullptr);
     if (anim && AnimatorList::Current() == anim.get())
         AnimatorList::SetCurrent(nullptr);
+    LayerContext::Reset();
     if (pkmain && AssetIO::PackageGroup() == pkmain.get())
         AssetIO::SetPackageGroup(nullptr);
     if (published_) {

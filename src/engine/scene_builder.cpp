@@ -152,6 +152,13 @@ SceneObjects BuildScene(platform::Scene& scene) {
     s.viewImg->texture = viewTexture;
     s.sceneCamera->targetTexture = viewTexture;
     s.screenExpose = &s.viewImgObject->AddComponent<ScreenExpose>();
+    // The blur overlay: the view drawn blurred over itself, as strong as its alpha.
+    GameObject& blur = StretchedUI(scene, "blurH", s.gameViewObject);
+    auto& blurImage = blur.AddComponent<platform::RawImage>();
+    blurImage.texture = viewTexture;
+    blurImage.color.a = 0.0f;
+    blurImage.material = std::make_shared<platform::Material>(platform::Shader::Find("UI/Blur"), "blurH");
+    s.screenBlur = &blur.AddComponent<ScreenBlur>();
 
     // The engine's object with its services, and the UI area under it.
     s.game = &scene.CreateUIObject("Game");
@@ -181,16 +188,20 @@ SceneObjects BuildScene(platform::Scene& scene) {
     constexpr float kWindowBand = 300.0f;
     GameObject& window = BottomBandUI(scene, "window", s.advCanvas, kWindowBand);
     StretchedUI(scene, "bg", &window).AddComponent<platform::Image>();
+    // The text in the band, the name plate on its top edge, to the left.
+    const auto placeOverBand = [](GameObject& o, Vector2 position) {
+        if (platform::RectTransform* rt = o.rectTransform()) {
+            rt->SetAnchorMin(Vector2(0.5f, 0.0f));
+            rt->SetAnchorMax(Vector2(0.5f, 0.0f));
+            rt->SetPivot(Vector2(0.5f, 0.0f));
+            rt->SetAnchoredPosition(position);
+        }
+    };
     GameObject& advText = SizedUI(scene, "ADVTEXT", s.advCanvas, Vector2(1500.0f, 200.0f));
-    if (platform::RectTransform* rt = advText.rectTransform()) {
-        // Inside the window's band.
-        rt->SetAnchorMin(Vector2(0.5f, 0.0f));
-        rt->SetAnchorMax(Vector2(0.5f, 0.0f));
-        rt->SetPivot(Vector2(0.5f, 0.0f));
-        rt->SetAnchoredPosition(Vector2(0.0f, (kWindowBand - 200.0f) / 2.0f));
-    }
+    placeOverBand(advText, Vector2(0.0f, (kWindowBand - 200.0f) / 2.0f));
     AddText(advText);
     GameObject& nameGrp = SizedUI(scene, "NameGrp", s.advCanvas, Vector2(400.0f, 60.0f));
+    placeOverBand(nameGrp, Vector2(-550.0f, kWindowBand - 60.0f));
     AddText(SizedUI(scene, "NAMETEXT", &nameGrp, Vector2(400.0f, 60.0f)));
     GameObject& wndColor = BottomBandUI(scene, "WndColor", s.advCanvas, kWindowBand);
     wndColor.AddComponent<platform::RawImage>().color = platform::Color(0.0f, 0.0f, 0.0f, 0.5f);
