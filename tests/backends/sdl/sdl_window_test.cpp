@@ -101,6 +101,15 @@ TEST_F(SdlWindowTest, AppServicesTakeTheScreenFromTheWindowAndPaceFrames) {
     EXPECT_EQ(app.screenWidth(), 400);
     EXPECT_EQ(app.screenHeight(), 300);
     EXPECT_THROW(app.SetResolution(0, 300, false), std::invalid_argument);
+    // Full screen on the desktop's mode and back to a window of a set size.
+    app.SetFullScreen(true);
+    window->PollEvents();
+    EXPECT_TRUE(app.fullScreen());
+    app.SetResolution(640, 360, false);
+    window->PollEvents();
+    EXPECT_FALSE(app.fullScreen());
+    EXPECT_EQ(app.currentResolution().width, 640);
+    EXPECT_FALSE(app.resolutions().empty());
     EXPECT_THROW(app.SetVSyncCount(5), std::out_of_range);
     const double refresh = 1.0 / window->refreshRate();
     struct Case {
