@@ -64,7 +64,8 @@ private:
     static constexpr std::size_t kReadFrames = 256;
 
     // Audio thread (under the engine lock).
-    void MixInto(std::span<float> out, std::int64_t blockStart, int outputRate);
+    // Adds this block of the source into `out`; false when it added nothing.
+    bool MixInto(std::span<float> out, std::int64_t blockStart, int outputRate);
     void Prime();
     void NextFrame(float* frame);
     void ResetStream();
