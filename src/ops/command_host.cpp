@@ -27,6 +27,11 @@ public:
     UIAdv* Adv() override { return nullptr; }
     Video* Movie() override { return nullptr; }
     ScreenExpose* Expose() override { return nullptr; }
+    ImageObj* Layer(std::int32_t slot) override {
+        (void)slot;
+        return nullptr;
+    }
+    ImageObj* SpeakerThumb() override { return nullptr; }
     bool RequireVideo(const std::string& fileName) override {
         (void)fileName;
         return false;

@@ -17,6 +17,7 @@ namespace bramble {
 
 class AnimatorList;
 class AudioChannel;
+class ImageObj;
 class ObjTiming;
 class ScreenExpose;
 class ScriptBramble;
@@ -52,6 +53,9 @@ public:
     virtual UIAdv* Adv() = 0;
     virtual Video* Movie() = 0;
     virtual ScreenExpose* Expose() = 0;
+    // Character layer `slot` (0 to 17) and the speaker-thumbnail layer.
+    virtual ImageObj* Layer(std::int32_t slot) = 0;
+    virtual ImageObj* SpeakerThumb() = 0;
 
     // --- Downloads ---
     // The movie file ("OP.mp4") is downloaded; otherwise the download screen opens for it and
