@@ -33,10 +33,103 @@ void UIFlowchart::MarkRouteSeen(std::int32_t route) {
     seenRoutes |= 1u << bit;
 }
 
+void UIFlowchart::ResetPath() {
+    CurrentPath.Clear();
+    if (root) CurrentPath.Add(root);
+}
+
+namespace {
+
+std::string JoinLabels(const auto& nodes) {
+    std::string out;
+    bool first = true;
+    for (const auto& node : nodes) {
+        if (!first) out += ' ';
+        first = false;
+        out += node->Label;
+    }
+    return out;
+}
+
+// Splits at each white-space character: consecutive separators give empty labels.
+std::vector<std::string_view> SplitLabels(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r') {
+            out.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+UIFlowchart::NodePtr SuccessorLabelled(const UIFlowchart::NodePtr& node, std::string_view label) {
+    for (const auto& next : node->Successors)
+        if (next && next->Label == label) return next;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string UIFlowchart::ExportPath() { return JoinLabels(CurrentPath); }
+
+std::string UIFlowchart::ExportData() {
+    std::string out = JoinLabels(AllSeenNodes);
+    out += '\n';
+    out += ExportPath();
+    out += '\n';
+    for (std::uint32_t bit = 0; bit < 32; ++bit) out += (seenRoutes >> bit) & 1u ? '1' : '0';
+    return out;
+}
+
+UIFlowchart::NodePtr UIFlowchart::FindNode(const NodePtr& from, std::string_view label) {
+    if (!from) return nullptr;
+    // An explicit stack, so that a deep graph cannot run the call stack out; a node reached a
+    // second way holds no match below it, so it is not searched again.
+    std::vector<NodePtr> pending{from};
+    std::unordered_set<const Node*> searched;
+    while (!pending.empty()) {
+        NodePtr node = pending.back();
+        pending.pop_back();
+        if (!searched.insert(node.get()).second) continue;
+        if (node->Label == label) return node;
+        for (auto it = node->Successors.rbegin(); it != node->Successors.rend(); ++it)
+            if (*it) pending.push_back(*it);
+    }
+    return nullptr;
+}
+
+void UIFlowchart::ImportPath(std::string_view text) {
+    const auto labels = SplitLabels(text);
+    ResetPath();
+    NodePtr current = FindNode(root, labels.empty() ? std::string_view{} : labels.front());
+    std::size_t i = 1;
+    while (current && i < labels.size()) {
+        NodePtr next = SuccessorLabelled(current, labels[i]);
+        if (next) {
+            ++i;
+        } else {
+            // One unlabelled step: a successor that leads on to the label; the label is tried
+            // again from it.
+            for (const auto& step : current->Successors) {
+                if (step && SuccessorLabelled(step, labels[i])) {
+                    next = step;
+                    break;
+                }
+            }
+        }
+        if (!next) break;
+        CurrentPath.Add(next);
+        current = next;
+    }
+}
+
 void UIFlowchart::ResetStatics() {
     CurrentPath.Items().clear();
     AllSeenNodes.Clear();
     seenRoutes = 0;
+    root.reset();
 }
 
 }  // namespace bramble

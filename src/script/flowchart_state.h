@@ -2,14 +2,15 @@
 
 // The route flowchart's reader state, shared by the interpreter (which extends the path as the
 // story reaches labels and sums local flags above 11 over it), the save files and the flowchart
-// screen. Only the node type and the statics live here; the flowchart screen builds the graph,
-// its texts and its navigation on top of them.
+// screen. The node type, the statics and their text forms live here; the flowchart screen reads
+// the graph and builds its navigation on top of them.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -90,10 +91,28 @@ public:
     // Bit i set: route i has been entered.
     static inline std::uint32_t seenRoutes = 0;
 
+    // The root of the graph once the flowchart screen has read it; null before.
+    static inline NodePtr root;
+
     // Sets bit (route modulo 32) of seenRoutes.
     static void MarkRouteSeen(std::int32_t route);
 
-    // Empties the three (tests; program start). Event handlers of CurrentPath stay connected.
+    // The path of a new story: the root alone (empty while no graph is read).
+    static void ResetPath();
+
+    // The path text of the save slots: the label of every path node, joined by single spaces.
+    static std::string ExportPath();
+    // The global data text: the seen nodes' labels, the path text and one character per route
+    // ("1" when seen), three lines joined by "\n".
+    static std::string ExportData();
+    // Rebuilds the path from its text along the graph's successors (one unlabelled step may be
+    // passed over); it stops at the first label the graph does not lead to.
+    static void ImportPath(std::string_view text);
+
+    // Depth first, the root before its successors in order: the first node with the label.
+    static NodePtr FindNode(const NodePtr& from, std::string_view label);
+
+    // Empties the three and forgets the root (tests; program start). Event handlers of CurrentPath stay connected.
     static void ResetStatics();
 };
 

@@ -78,6 +78,31 @@ TEST(EngineServices, FlowchartTextsForTheSaveFiles) {
     EXPECT_EQ(e.ExportFlowchartData(), " b2 a1\n a1\n1001000000000000000000000000000" "1");
 }
 
+TEST(EngineServices, ANewStoryStartsItsPathAtTheRoot) {
+    EngineHarness h(GameWithMain("start:\n【A】one\n"));
+    EngineMain& e = h.Create();
+    ASSERT_TRUE(h.ReachTitle());
+    auto node = [](std::string label) {
+        auto n = std::make_shared<UIFlowchart::Node>();
+        n->Label = std::move(label);
+        return n;
+    };
+    const auto first = node("start:");  // a node names its label line
+    UIFlowchart::root = node("");
+    UIFlowchart::root->Successors.push_back(first);
+    UIFlowchart::CurrentPath.Add(node("left over from the last story"));
+    e.NewGame();
+    // The root, then the node of the label the story has reached.
+    ASSERT_EQ(UIFlowchart::CurrentPath.Count(), 2u);
+    EXPECT_EQ(UIFlowchart::CurrentPath[0], UIFlowchart::root);
+    EXPECT_EQ(UIFlowchart::CurrentPath[1], first);
+    EXPECT_EQ(e.ExportFlowchartPath(), " start:");
+    // Read back, the path text gives the same path.
+    e.ImportFlowchartPath(" start:");
+    EXPECT_EQ(e.ExportFlowchartPath(), " start:");
+    EXPECT_EQ(UIFlowchart::CurrentPath.Count(), 2u);
+}
+
 TEST(EngineServices, LateStartupReadsTheMultiplyLayers) {
     auto game = GameWithMain("【A】one\n");
     game.Bundled("sprites.dat", "fgimage/multiplylayers.txt", "shadow1\n\nshadow2\n");
