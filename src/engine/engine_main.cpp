@@ -14,6 +14,7 @@
 #include "prefs/preferences.h"
 #include "core/utf8.h"
 #include "engine/engine_bridge.h"
+#include "engine/engine_command_host.h"
 #include "media/assets/asset_cache.h"
 #include "media/assets/asset_io.h"
 #include "media/assets/downloader.h"
@@ -389,6 +390,8 @@ void EngineMain::BuildEnvironment() {
     AnimatorList::SetCurrent(anim.get());
     imgtrack = std::make_unique<ImgTracker>();
     ops = std::make_unique<ScriptOps>(*bridge_);
+    commandHost_ = std::make_unique<EngineCommandHost>(*this);
+    ops->commands().SetHost(commandHost_.get());
     if (auto* commands = dynamic_cast<ScriptCommandsPort*>(ops.get()))
         bridge_->SetCommands(commands);
     runstack = std::make_unique<RunStack>();

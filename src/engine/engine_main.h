@@ -55,6 +55,7 @@ class AssetDownloader;
 class AudioChannel;
 class Backlog;
 class EngineBridge;
+class EngineCommandHost;
 class EnginePrefs;
 class ImageComposite;
 class ImageObj;
@@ -373,6 +374,7 @@ class EngineMain : public platform::Component {
 
     EngineEnvironment env_;
     std::unique_ptr<EngineBridge> bridge_;
+    std::unique_ptr<EngineCommandHost> commandHost_;
     std::shared_ptr<const platform::PackagedAssets> packaged_;
     std::shared_ptr<const platform::AssetPacks> packs_;
     std::int32_t skipMode_ = 0;

@@ -26,25 +26,8 @@ constexpr std::string_view kIdeoSpace = "\xE3\x80\x80";  // U+3000
 constexpr char32_t kOpenNameCp = 0x3010;
 const std::string kChoicePrefix = std::string(utf8::kCmdLangSep) + "select";
 
-// The plain commands of the scene, sprite, effect, audio, movie, choice and wait vocabularies.
-constexpr std::string_view kPlainVocabulary[] = {
-    "scene", "bg",    "bustshot", "sprite", "quake",  "quakeex", "sight", "flash", "film",           "execute",
-    "voice", "bgm",   "se",       "streamse", "movie", "select", "wait",  "cancelskipping", "clear",
-};
-
-// The '@' commands.
-constexpr std::string_view kAtVocabulary[] = {
-    "DrawSprite", "DrawSpriteEx", "FadeSprite", "HideButKeepState", "AnimateSprite", "RegisterRouteInfo",
-    "StartMovementOfBSByRouteInfo", "ShowCutin", "HideCutin", "RestoreCutin", "DeleteCutin", "ScrollCutin",
-    "ShowAnimation", "SetAnimationDiff", "SetAnimationGrayscale", "FadeAnimation", "ActivateNoise",
-    "SetSpeakerThumbnail", "SuppressSpeakerThumbnail", "ScrollSpriteContinuously", "FloatBustshot",
-    "StopBustshotFloating", "Blackout", "Whiteout", "WhiteoutBySA", "FadeFilm", "DrawFilm", "ZoomCamera",
-    "DisableWindow", "EnableWindow", "OpenArchive", "CloseArchive", "SetLight", "HideVideo", "OpenTitleMenu",
-    "TerminateExecutionOfScript", "SetEndOfScene", "CheckEpisodeOwn", "GetRandomNumber", "GetRoutesDone",
-    "SetTitleMenuBackground", "LoadLate", "PlaySysVoice", "SetCharacterOfTitleCall", "SetAudioEffect",
-    "ResetAudioEffects", "SetChapterName", "SetAdvType", "UnlockItem", "SetBackgroundMoan",
-    "StopBackgroundMoan", "PlanToPlayVoice", "UnlockTrophy",
-};
+// The plain commands of the scene and sprite vocabulary.
+constexpr std::string_view kPlainVocabulary[] = {"scene", "bg", "bustshot", "sprite"};
 
 template <std::size_t N>
 bool Contains(const std::string_view (&words)[N], std::string_view w) {
@@ -498,7 +481,6 @@ bool ScriptBramble::DoCmd(const std::string& func, const std::vector<std::string
     if (ports_.commands) {
         if (const auto r = ports_.commands->DoCmd(func, args)) return *r;
     }
-    if (Contains(kAtVocabulary, func)) ReportUnavailable("@" + func);
     return true;
 }
 

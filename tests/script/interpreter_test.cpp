@@ -200,7 +200,8 @@ TEST(InterpreterTest, WordsOfLaterVocabulariesAreReportedOnceAndPassedOver) {
         return n;
     };
     EXPECT_EQ(count("\"bg\""), 1u);
-    EXPECT_EQ(count("\"@Blackout\""), 1u);
+    // Every '@' word belongs to the operations layer's table: without it, the interpreter knows none.
+    EXPECT_EQ(count("Blackout"), 0u);
     EXPECT_EQ(count("unknownword"), 0u);
     EXPECT_EQ(count("Nope"), 0u);
 }
