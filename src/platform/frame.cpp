@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "core/log.h"
+#include "platform/audio_engine.h"
 
 namespace bramble::platform {
 
@@ -15,6 +16,8 @@ void FrameDriver::RunFrame() {
     } idle{phase_};
 
     scene_.clock().BeginFrame();
+    // Without a sound device the audio clock follows real time, so sounds still end.
+    AudioEngine::Instance().AdvanceWithoutDevice(scene_.clock().unscaledDeltaTime());
     phase_ = Phase::PollInput;
     pollInput.InvokeGuarded();
     phase_ = Phase::UiEvents;

@@ -3,18 +3,54 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "core/log.h"
 #include "core/number.h"
+#include "core/obj_timing.h"
+#include "platform/audio_engine.h"
+#include "platform/sys_pause.h"
+#include "prefs/engine_prefs.h"
 
 namespace bramble {
 
-std::array<float, 7> MixerGroups::volumes_{};
-std::array<float, 10> MixerGroups::parameters_{};
+namespace {
+
+const platform::SysPause* g_pause = nullptr;
+const EnginePrefs* g_prefs = nullptr;
+
+// The main mixer group a channel's source feeds at start.
+std::string_view DefaultGroup(AudioChannel::ChName ch) {
+    using C = AudioChannel::ChName;
+    switch (ch) {
+        case C::bgm: return "BGM";
+        case C::movie: return "Movie";
+        case C::bgv: return "BGV";
+        case C::sys: return "System";
+        case C::sfx0: case C::sfx1: case C::sfx2: case C::sfx3: return "SFX";
+        default: return "Voice";
+    }
+}
+
+platform::AudioMixerGroup& SingleGroup(platform::AudioMixer& mixer, std::string_view name) {
+    const auto groups = mixer.FindMatchingGroups(name);
+    if (groups.size() != 1) {
+        throw InvalidOperation("Mixer \"" + mixer.name() + "\" has " + std::to_string(groups.size()) +
+                               " groups named \"" + std::string(name) + "\"; exactly one is needed.");
+    }
+    return *groups.front();
+}
+
+}  // namespace
 
 AudioChannel::AudioChannel() = default;
-AudioChannel::~AudioChannel() = default;
+AudioChannel::AudioChannel(const AudioChannel& other)
+    : Component(other), ch(other.ch), linvol(other.linvol), targetVol(other.targetVol), effect(other.effect) {}
+AudioChannel::~AudioChannel() {
+    // The clip goes before the stream it reads (no sample read runs on it afterwards).
+    DestroySourceClip();
+}
 
 std::string_view AudioChannel::ChNameText(ChName ch) {
     static constexpr std::array<std::string_view, 17> names = {
@@ -24,26 +60,81 @@ std::string_view AudioChannel::ChNameText(ChName ch) {
     return index < names.size() ? names[index] : std::string_view("unknown");
 }
 
-bool AudioChannel::Play() {
-    log::InfoOnce("Sound playback is not built yet; channels stay silent.");
-    return false;
+void AudioChannel::SetPauseComponent(const platform::SysPause* pause) { g_pause = pause; }
+
+platform::AudioSource& AudioChannel::source() {
+    if (!source_) {
+        platform::GameObject& o = gameObject();
+        source_ = o.GetComponent<platform::AudioSource>();
+        if (!source_) {
+            source_ = &o.AddComponent<platform::AudioSource>();
+            platform::AudioMixer& mixer = platform::AudioEngine::Instance().mainMixer();
+            source_->SetOutputAudioMixerGroup(&SingleGroup(mixer, DefaultGroup(ch)));
+        }
+    }
+    return *source_;
+}
+
+void AudioChannel::DestroySourceClip() {
+    if (source_) source_->SetClip(nullptr);
+    if (stream_) stream_->DestroyClip();
+}
+
+void AudioChannel::SetClip(std::unique_ptr<IAudioStream> clip, std::optional<std::string> fileId,
+                           std::optional<BgmLoop> loop, float initvol) {
+    timerfade_.reset();
+    fadeType = AudioFadeType::FADE_NONE;
+    DestroySourceClip();
+    stream_ = std::move(clip);
+    fn = std::move(fileId);
+    SetLoop(loop);
+    source().SetClip(stream_ ? stream_->GetAudioClip() : nullptr);
+    SetVol(initvol);
+    source().SetPanStereo(0.0f);
+    targetVol = initvol;
+    targetActive = true;
+}
+
+void AudioChannel::SetLoop(std::optional<BgmLoop> loop) {
+    if (stream_) stream_->SetLooppoints(loop.value_or(BgmLoop{}));
+    source().SetLoop(loop.has_value());
+}
+
+void AudioChannel::ClearClip() {
+    DestroySourceClip();
+    stream_.reset();
+}
+
+void AudioChannel::Play() {
+    // After Stop the clip is gone: the held stream gives a new one.
+    if (stream_ && !source().clip()) source().SetClip(stream_->GetAudioClip());
+    source().Play();
+    targetActive = true;
+}
+
+void AudioChannel::PlayScheduled(std::int64_t delay) {
+    if (stream_ && !source().clip()) source().SetClip(stream_->GetAudioClip());
+    platform::AudioEngine& engine = platform::AudioEngine::Instance();
+    const platform::AudioClip* clip = source().clip();
+    const double rate = clip ? clip->frequency() : engine.sampleRate();
+    source().PlayScheduled(engine.dspTime() + static_cast<double>(std::max<std::int64_t>(delay, 0)) / rate);
+    targetActive = true;
 }
 
 void AudioChannel::Stop() {
-    playing_ = false;
+    if (source_) source_->Stop();
     targetActive = false;
+    DestroySourceClip();
 }
 
 void AudioChannel::Pause() {
-    playing_ = false;
+    source().Pause();
     targetActive = false;
 }
 
-void AudioChannel::Unpause() { targetActive = true; }
-
-void AudioChannel::ClearClip() {
-    playing_ = false;
-    fn.reset();
+void AudioChannel::Unpause() {
+    source().UnPause();
+    targetActive = true;
 }
 
 void AudioChannel::SetMeta(std::optional<std::string> fileId) {
@@ -52,30 +143,76 @@ void AudioChannel::SetMeta(std::optional<std::string> fileId) {
 }
 
 void AudioChannel::FadeVol(float fadeTime, float volStart, float volEnd, bool fullStop) {
-    (void)fadeTime;
-    (void)volStart;
-    (void)volEnd;
-    (void)fullStop;
-    // A source that is not playing is left as it is; no source can play yet.
-    if (!playing_) return;
+    if (!active()) return;
+    targetActive = !fullStop;
+    if (volStart < 0) volStart = linvol;
+    targetVol = volEnd;
+    dv = volEnd - volStart;
+    if (dv == 0) {
+        // Nothing to fade: a full stop stops now rather than leaving the sound playing while
+        // recorded as stopped.
+        if (fullStop) source().Stop();
+        return;
+    }
+    fadeType = dv > 0 ? AudioFadeType::FADE_IN : AudioFadeType::FADE_OUT;
+    timerfade_ = std::make_unique<ObjTiming>(fadeTime, false,
+                                             std::string(dv > 0 ? "fi_" : "fo_") + gameObject().name());
+}
+
+void AudioChannel::Update() {
+    if (!timerfade_) return;
+    if (g_pause && !g_pause->isRunning()) return;
+    SetVol(targetVol - dv * (1.0f - timerfade_->r));
+    timerfade_->Advance(scene().clock().deltaTime());
+    if (!timerfade_->active) {
+        SetVol(targetVol);
+        timerfade_.reset();
+        fadeType = AudioFadeType::FADE_NONE;
+        if (!targetActive) source().Stop();
+    }
 }
 
 void AudioChannel::SetVol(float v) {
     linvol = v;
-    sourceVolume_ = v * v;
+    source().SetVolume(v * v);
+}
+
+float AudioChannel::sourceVolume() const { return source_ ? source_->volume() : linvol * linvol; }
+float AudioChannel::Pan() const { return source_ ? source_->panStereo() : 0.0f; }
+void AudioChannel::SetPan(float pan) { source().SetPanStereo(pan); }
+float AudioChannel::Pitch() const { return source_ ? source_->pitch() : 1.0f; }
+void AudioChannel::SetPitch(float pitch) { source().SetPitch(pitch); }
+std::int64_t AudioChannel::posSamples() const { return source_ ? source_->timeSamples() : 0; }
+void AudioChannel::SetPosSamples(std::int64_t frame) { source().SetTimeSamples(frame); }
+float AudioChannel::pos() const { return source_ ? static_cast<float>(source_->time()) : 0.0f; }
+
+float AudioChannel::length() const {
+    const platform::AudioClip* clip = source_ ? source_->clip() : nullptr;
+    return clip ? static_cast<float>(clip->length()) : 0.0f;
+}
+
+bool AudioChannel::active() const { return source_ && source_->isPlaying(); }
+bool AudioChannel::loop() const { return source_ && source_->loop(); }
+
+platform::AudioMixerGroup* AudioChannel::currentMixerGroup() const {
+    return source_ ? source_->outputAudioMixerGroup() : nullptr;
+}
+
+void AudioChannel::SetCurrentMixerGroup(platform::AudioMixerGroup* group) {
+    source().SetOutputAudioMixerGroup(group);
 }
 
 // --- MixerGroups --------------------------------------------------------------------------------
 
 void MixerGroups::SetVol(MixerChannel category, float v) {
-    const auto index = static_cast<std::size_t>(category);
-    if (index >= volumes_.size()) return;
-    volumes_[index] = v > 0.01f ? 20.0f * std::log(v / 100.0f) : 20.0f * std::log(0.000001f);
+    const float db = v > 0.01f ? 20.0f * std::log(v / 100.0f) : 20.0f * std::log(0.000001f);
+    platform::AudioEngine::Instance().mainMixer().SetFloat(ParameterName(category), db);
 }
 
 float MixerGroups::GetVolDb(MixerChannel category) {
-    const auto index = static_cast<std::size_t>(category);
-    return index < volumes_.size() ? volumes_[index] : 0.0f;
+    float value = 0.0f;
+    platform::AudioEngine::Instance().mainMixer().GetFloat(ParameterName(category), value);
+    return value;
 }
 
 std::string_view MixerGroups::ParameterName(MixerChannel category) {
@@ -83,6 +220,30 @@ std::string_view MixerGroups::ParameterName(MixerChannel category) {
         "volMaster", "volVoice", "volBgm", "volBgv", "volSfx", "volMovie", "volSystem"};
     const auto index = static_cast<std::size_t>(category);
     return index < names.size() ? names[index] : std::string_view("x");
+}
+
+void MixerGroups::ApplyPreferences(const EnginePrefs& prefs) {
+    SetVol(MixerChannel::master, static_cast<float>(prefs.volMaster.value));
+    SetVol(MixerChannel::voice, static_cast<float>(prefs.volVoice.value));
+    SetVol(MixerChannel::bgm, static_cast<float>(prefs.volBgm.value));
+    SetVol(MixerChannel::bgv, static_cast<float>(prefs.volBgv.value));
+    SetVol(MixerChannel::sfx, static_cast<float>(prefs.volSfx.value));
+    SetVol(MixerChannel::movie, static_cast<float>(prefs.volMovie.value));
+    SetVol(MixerChannel::system, static_cast<float>(prefs.volSystem.value));
+}
+
+void MixerGroups::SetPreferences(const EnginePrefs* prefs) { g_prefs = prefs; }
+
+void MixerGroups::VoiceStarted() {
+    if (!g_prefs) return;
+    SetVol(MixerChannel::bgv, 0.0f);
+    SetVol(MixerChannel::bgm, static_cast<float>(g_prefs->volBgmVoice.value));
+}
+
+void MixerGroups::VoiceEnded() {
+    if (!g_prefs) return;
+    SetVol(MixerChannel::bgv, static_cast<float>(g_prefs->volBgv.value));
+    SetVol(MixerChannel::bgm, static_cast<float>(g_prefs->volBgm.value));
 }
 
 const std::array<std::string_view, 10>& MixerGroups::parameterOrder() {
@@ -94,49 +255,73 @@ const std::array<std::string_view, 10>& MixerGroups::parameterOrder() {
 
 void MixerGroups::SetEffect(AudioChannel& channel, AudioEffect effect,
                             const std::map<std::string, float, std::less<>>& parameters) {
-    channel.effect = effect;
-    if (channel.ch != AudioChannel::ChName::voice && channel.ch != AudioChannel::ChName::sfx0) {
+    std::string_view groupName;
+    if (channel.ch == AudioChannel::ChName::voice) {
+        groupName = "Voice";
+    } else if (channel.ch == AudioChannel::ChName::sfx0) {
+        groupName = "SFX";
+    } else {
         throw std::invalid_argument("Audio effects not implemented for channel " +
                                     std::string(AudioChannel::ChNameText(channel.ch)));
     }
-    if (effect == AudioEffect::None) return;
-    const auto& order = parameterOrder();
-    for (const auto& [name, value] : parameters) {
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            if (order[i] == name) parameters_[i] = value;
-        }
+    platform::AudioEngine& engine = platform::AudioEngine::Instance();
+    platform::AudioMixerGroup& group = SingleGroup(engine.mainMixer(), groupName);
+    std::string_view effectGroup;
+    switch (effect) {
+        case AudioEffect::None: break;
+        case AudioEffect::Echo: effectGroup = "Echo"; break;
+        case AudioEffect::BandPass: effectGroup = "BandPass"; break;
+        case AudioEffect::Reverb: effectGroup = "Reverb"; break;
+        default: throw std::invalid_argument("Unknown audio effect " + std::to_string(static_cast<int>(effect)));
     }
+    platform::AudioMixerGroup* target =
+        effectGroup.empty() ? &group : &SingleGroup(engine.effectMixer(), effectGroup);
+    channel.effect = effect;
+    if (effect == AudioEffect::None) {
+        channel.SetCurrentMixerGroup(&group);
+        return;
+    }
+    engine.effectMixer().SetOutputAudioMixerGroup(&group);
+    channel.SetCurrentMixerGroup(target);
+    for (const auto& [name, value] : parameters) engine.effectMixer().SetFloat(name, value);
 }
 
 std::string MixerGroups::Export() {
+    platform::AudioMixer& fx = platform::AudioEngine::Instance().effectMixer();
     std::string out;
-    for (std::size_t i = 0; i < parameters_.size(); ++i) {
-        if (i > 0) out += '|';
-        out += number::Format(parameters_[i]);
+    for (std::string_view name : parameterOrder()) {
+        float value = 0.0f;
+        fx.GetFloat(name, value);
+        if (!out.empty()) out += '|';
+        out += number::Format(value);
     }
     return out;
 }
 
 void MixerGroups::Import(std::string_view text) {
-    std::size_t index = 0;
+    std::vector<float> values;
     std::size_t start = 0;
     while (true) {
         const std::size_t bar = text.find('|', start);
-        const std::string_view part = text.substr(start, bar == std::string_view::npos ? text.size() - start : bar - start);
-        if (index >= parameters_.size()) {
-            throw std::out_of_range("Audio effect state has more than ten values");
+        const std::string_view part = text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+        if (values.size() >= parameterOrder().size()) {
+            throw FormatError("Audio effect state has more than ten values: " + std::string(text));
         }
         const auto value = number::TryParseFloat(part);
-        if (!value) throw FormatError("Audio effect value is not a number: " + std::string(part));
-        parameters_[index++] = *value;
+        if (!value || !std::isfinite(*value)) {
+            throw FormatError("Audio effect value is not a number: \"" + std::string(part) + "\"");
+        }
+        values.push_back(*value);
         if (bar == std::string_view::npos) break;
         start = bar + 1;
     }
+    platform::AudioMixer& fx = platform::AudioEngine::Instance().effectMixer();
+    for (std::size_t i = 0; i < values.size(); ++i) fx.SetFloat(parameterOrder()[i], values[i]);
 }
 
 void MixerGroups::ResetForTests() {
-    volumes_.fill(0.0f);
-    parameters_.fill(0.0f);
+    platform::AudioEngine::Instance().ResetForTests();
+    g_prefs = nullptr;
 }
 
 }  // namespace bramble

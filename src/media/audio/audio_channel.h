@@ -11,17 +11,26 @@
 #include <string>
 #include <string_view>
 
+#include "media/audio/audio_stream.h"
+#include "media/audio/bgm_loop.h"
 #include "platform/scene.h"
 
 namespace bramble {
 
+class EnginePrefs;
 class ObjTiming;
+
+namespace platform {
+class AudioMixerGroup;
+class AudioSource;
+class SysPause;
+}  // namespace platform
 
 enum class AudioEffect : std::int32_t { None = 0, Echo = 1, BandPass = 2, Reverb = 3 };
 
-// One channel. No sound can be held or played yet (audio streams and the mixer device come
-// later): the channel keeps its own records (volume, file id, active mark) and reports that its
-// source is not playing.
+// One channel: holds one sound (an IAudioStream) on the audio source of its object, plays,
+// stops, loops and fades it. `targetActive` is the channel's own record of whether it counts as
+// playing (for the script and the backlog); active() is the source's real state.
 class AudioChannel : public platform::Component {
 public:
     enum class ChName : std::int32_t {
@@ -32,36 +41,58 @@ public:
     enum class AudioFadeType : std::int32_t { FADE_NONE = 0, FADE_IN = 1, FADE_OUT = 2 };
 
     AudioChannel();
+    AudioChannel(const AudioChannel& other);
     ~AudioChannel() override;
 
     // The channel name as written in messages ("bgm", "voice", "sfx0" ...).
     static std::string_view ChNameText(ChName ch);
+    // Fades advance only while this pause component runs (none set: always).
+    static void SetPauseComponent(const platform::SysPause* pause);
 
-    // Starts the source. Without a held sound nothing plays: returns false (said once).
-    bool Play();
+    // Cancels any fade, destroys the source's clip, disposes the held stream, holds `clip`,
+    // sets the loop, gives the source the stream's clip, volume = initvol, pan 0; does not play.
+    void SetClip(std::unique_ptr<IAudioStream> clip, std::optional<std::string> fileId,
+                 std::optional<BgmLoop> loop, float initvol);
+    // The stream's loop points (none: A = B = -1) and the source loops exactly when given.
+    void SetLoop(std::optional<BgmLoop> loop);
+    // Destroys the clip and disposes the stream.
+    void ClearClip();
+    void Play();
+    // Starts `delay` sample frames of the clip from now on the audio clock.
+    void PlayScheduled(std::int64_t delay);
+    // Stops and destroys the clip (the stream stays held; a later Play makes a new clip).
     void Stop();
     void Pause();
     void Unpause();
-    void ClearClip();
     void SetMeta(std::optional<std::string> fileId);
     void Invalidate() { targetActive = false; }
-    // Volume fade over fadeTime seconds; does nothing while the source is not playing. A
-    // negative volStart means the current volume. With fullStop the source stops at the end.
+    // Volume fade over fadeTime seconds of game time; does nothing while the source is not
+    // playing. A negative volStart means the current volume. With fullStop the source stops at
+    // the end (at once when there is nothing to fade).
     void FadeVol(float fadeTime, float volStart, float volEnd, bool fullStop);
 
-    // Linear channel volume 0..1 (the source gets its square).
+    // Linear channel volume (the source gets its square; no clamping, so -1 is heard as 1).
     float Vol() const { return linvol; }
     void SetVol(float v);
-    float sourceVolume() const { return sourceVolume_; }
-    float Pan = 0.0f;
-    float Pitch = 1.0f;
+    float sourceVolume() const;
+    float Pan() const;
+    void SetPan(float pan);
+    float Pitch() const;
+    void SetPitch(float pitch);
+    std::int64_t posSamples() const;
+    void SetPosSamples(std::int64_t frame);
+    float pos() const;      // seconds
+    float length() const;   // seconds of the clip, 0 without one
+    bool active() const;    // the source plays
+    bool loop() const;
+    platform::AudioMixerGroup* currentMixerGroup() const;
+    void SetCurrentMixerGroup(platform::AudioMixerGroup* group);
 
-    // The source's state: playing, position in seconds and sample frames, clip length.
-    bool active() const { return playing_; }
-    bool loop() const { return loop_; }
-    float pos() const { return 0.0f; }
-    std::int64_t posSamples() const { return 0; }
-    float length() const { return 0.0f; }
+    IAudioStream* stream() const { return stream_.get(); }
+    platform::AudioSource& source();
+    const ObjTiming* timerfade() const { return timerfade_.get(); }
+
+    void Update() override;
 
     ChName ch = ChName::bgm;
     float linvol = 1.0f;
@@ -73,40 +104,49 @@ public:
     std::optional<std::string> fn;
 
 private:
-    float sourceVolume_ = 1.0f;
-    bool playing_ = false;
-    bool loop_ = false;
+    void DestroySourceClip();
+
+    std::unique_ptr<IAudioStream> stream_;
+    std::unique_ptr<ObjTiming> timerfade_;
+    platform::AudioSource* source_ = nullptr;
 };
 
-// Mixer volumes per category and the effect routing of the first voice and sound-effect channels.
+// Mixer volumes per category, ducking while a voice speaks, and the effect routing of the first
+// voice and sound-effect channels.
 class MixerGroups {
 public:
     enum class MixerChannel : std::int32_t { master = 0, voice = 1, bgm = 2, bgv = 3, sfx = 4, movie = 5, system = 6 };
 
     // v on the preference scale 0..100; the category's parameter becomes 20 x ln(v / 100) dB
-    // (20 x ln(0.000001) at 0.01 or less).
+    // (20 x ln(0.000001) at 0.01 or less). Categories above 6 have no parameter.
     static void SetVol(MixerChannel category, float v);
-    // The category's parameter in dB (0 until set).
+    // The category's parameter in dB.
     static float GetVolDb(MixerChannel category);
     // The exposed parameter name of a category ("volMaster" ...; "x" above 6).
     static std::string_view ParameterName(MixerChannel category);
+    // Every category from the preferences.
+    static void ApplyPreferences(const EnginePrefs& prefs);
 
-    // Sets the channel's effect; only voice and sfx0 take one, any other channel throws
-    // std::invalid_argument "Audio effects not implemented for channel {name}" (after the
-    // channel's effect was set). The effect mixer's parameters take the given values.
+    // The preferences ducking reads (null: ducking does nothing).
+    static void SetPreferences(const EnginePrefs* prefs);
+    // bgv 0, bgm at "music_voice"; and back to "bgv" and "music".
+    static void VoiceStarted();
+    static void VoiceEnded();
+
+    // Routes the voice or sfx0 channel through an effect (None: straight to its group) and sets
+    // the given effect parameters. Any other channel throws std::invalid_argument "Audio effects
+    // not implemented for channel {name}" before anything is recorded or rerouted.
     static void SetEffect(AudioChannel& channel, AudioEffect effect,
                           const std::map<std::string, float, std::less<>>& parameters = {});
 
-    // The ten effect parameters joined by "|" (invariant numbers); Import applies such a text.
+    // The ten effect parameters joined by "|" (invariant numbers); Import applies such a text
+    // (saved data: every part is checked first, a non-number, a non-finite value or an eleventh
+    // part throws FormatError and nothing changes; values are kept inside their ranges).
     static std::string Export();
     static void Import(std::string_view text);
 
     static const std::array<std::string_view, 10>& parameterOrder();
     static void ResetForTests();
-
-private:
-    static std::array<float, 7> volumes_;
-    static std::array<float, 10> parameters_;
 };
 
 }  // namespace bramble
