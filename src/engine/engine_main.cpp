@@ -371,7 +371,8 @@ void EngineMain::BuildEnvironment() {
 
     // 12-14: the image layers.
     bgIObj = std::make_unique<ImageObj>(Need("BG"), false);
-    compositor = std::make_unique<ImageComposite>();
+    compositor = std::make_unique<ImageComposite>(*imaging, sc);
+    imaging->SetCompositor(compositor.get());
     for (std::size_t i = 0; i < chars.size(); ++i) {
         chars[i] = std::make_unique<ImageObj>(Need("ch" + std::to_string(i)), i < 10);
         chars[i]->SetActive(false);
@@ -379,7 +380,7 @@ void EngineMain::BuildEnvironment() {
     speakerThumb = std::make_unique<ImageObj>(Need("SpeakerThumb"), true);
     clickanim = std::make_unique<ImageObj>(Need("clickanim"), false);
     auto glyph = std::make_shared<ImageData>();
-    if (!glyph->ImageFromFile2("sys/clickglyph", nullptr)) {
+    if (glyph->ImageFromFile2("sys/clickglyph", nullptr) == ImageData::LoadResult::Loaded) {
         clickanim->SetImageData(glyph);
         clickanim->TextureWrap(true);
     }
