@@ -22,6 +22,7 @@
 #include "media/assets/util_text.h"
 #include "media/audio/audio_channel.h"
 #include "media/image/animator.h"
+#include "media/image/layer_context.h"
 #include "media/image/character_animation.h"
 #include "media/image/image_composite.h"
 #include "media/image/image_data.h"
@@ -406,6 +407,7 @@ void EngineMain::BuildEnvironment() {
     ports.imaging = bridge_.get();
     ports.ui = bridge_.get();
     actscr = std::make_unique<ScriptBramble>(ports, *readtrack, *runstack);
+    AttachScene();
     backlog = std::make_unique<Backlog>(500);
     perfmon = std::make_unique<PerfToggle>(*bridge_);
     perfToggling = false;
@@ -471,6 +473,7 @@ void EngineMain::Teardown() noexcept {
         adv->SetHost(nullptr);
     if (anim && AnimatorList::Current() == anim.get())
         AnimatorList::SetCurrent(nullptr);
+    LayerContext::Reset();
     if (pkmain && AssetIO::PackageGroup() == pkmain.get())
         AssetIO::SetPackageGroup(nullptr);
     if (published_) {
