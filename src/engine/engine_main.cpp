@@ -14,6 +14,7 @@
 #include "prefs/preferences.h"
 #include "core/utf8.h"
 #include "engine/engine_bridge.h"
+#include "engine/engine_command_host.h"
 #include "media/assets/asset_cache.h"
 #include "media/assets/asset_io.h"
 #include "media/assets/downloader.h"
@@ -21,6 +22,7 @@
 #include "media/assets/util_text.h"
 #include "media/audio/audio_channel.h"
 #include "media/image/animator.h"
+#include "media/image/layer_context.h"
 #include "media/image/character_animation.h"
 #include "media/image/image_composite.h"
 #include "media/image/image_data.h"
@@ -370,7 +372,8 @@ void EngineMain::BuildEnvironment() {
 
     // 12-14: the image layers.
     bgIObj = std::make_unique<ImageObj>(Need("BG"), false);
-    compositor = std::make_unique<ImageComposite>();
+    compositor = std::make_unique<ImageComposite>(*imaging, sc);
+    imaging->SetCompositor(compositor.get());
     for (std::size_t i = 0; i < chars.size(); ++i) {
         chars[i] = std::make_unique<ImageObj>(Need("ch" + std::to_string(i)), i < 10);
         chars[i]->SetActive(false);
@@ -378,7 +381,7 @@ void EngineMain::BuildEnvironment() {
     speakerThumb = std::make_unique<ImageObj>(Need("SpeakerThumb"), true);
     clickanim = std::make_unique<ImageObj>(Need("clickanim"), false);
     auto glyph = std::make_shared<ImageData>();
-    if (!glyph->ImageFromFile2("sys/clickglyph", nullptr)) {
+    if (glyph->ImageFromFile2("sys/clickglyph", nullptr) == ImageData::LoadResult::Loaded) {
         clickanim->SetImageData(glyph);
         clickanim->TextureWrap(true);
     }
@@ -389,6 +392,8 @@ void EngineMain::BuildEnvironment() {
     AnimatorList::SetCurrent(anim.get());
     imgtrack = std::make_unique<ImgTracker>();
     ops = std::make_unique<ScriptOps>(*bridge_);
+    commandHost_ = std::make_unique<EngineCommandHost>(*this);
+    ops->commands().SetHost(commandHost_.get());
     if (auto* commands = dynamic_cast<ScriptCommandsPort*>(ops.get()))
         bridge_->SetCommands(commands);
     runstack = std::make_unique<RunStack>();
@@ -402,6 +407,7 @@ void EngineMain::BuildEnvironment() {
     ports.imaging = bridge_.get();
     ports.ui = bridge_.get();
     actscr = std::make_unique<ScriptBramble>(ports, *readtrack, *runstack);
+    AttachScene();
     backlog = std::make_unique<Backlog>(500);
     perfmon = std::make_unique<PerfToggle>(*bridge_);
     perfToggling = false;
@@ -471,6 +477,7 @@ void EngineMain::Teardown() noexcept {
         AnimatorList::SetCurrent(nullptr);
     MixerGroups::SetPreferences(nullptr);
     AudioChannel::SetPauseComponent(nullptr);
+    LayerContext::Reset();
     if (pkmain && AssetIO::PackageGroup() == pkmain.get())
         AssetIO::SetPackageGroup(nullptr);
     if (published_) {

@@ -55,6 +55,7 @@ class AssetDownloader;
 class AudioChannel;
 class Backlog;
 class EngineBridge;
+class EngineCommandHost;
 class EnginePrefs;
 class ImageComposite;
 class ImageObj;
@@ -349,6 +350,8 @@ class EngineMain : public platform::Component {
     void ReadRunOptions();
     void ReadVersion();
     void BuildEnvironment();
+    // Gives the scene operations and the layers what they act on (engine_scene.cpp).
+    void AttachScene();
     void Teardown() noexcept;
     // Opens the asset-pack packages not yet open; the error message, or "" when all are open.
     std::string OpenLatePackages(const platform::AssetPackRequest& request);
@@ -373,6 +376,7 @@ class EngineMain : public platform::Component {
 
     EngineEnvironment env_;
     std::unique_ptr<EngineBridge> bridge_;
+    std::unique_ptr<EngineCommandHost> commandHost_;
     std::shared_ptr<const platform::PackagedAssets> packaged_;
     std::shared_ptr<const platform::AssetPacks> packs_;
     std::int32_t skipMode_ = 0;

@@ -14,7 +14,9 @@
 #include <string_view>
 
 #include "media/audio/bgm_loop.h"
+#include "ops/ops_scene.h"
 #include "ops/script_commands.h"
+#include "platform/math.h"
 #include "script/ports.h"
 #include "script/script_flags.h"
 
@@ -23,6 +25,11 @@ namespace bramble {
 class AudioChannel;
 class EnginePrefs;
 class IAudioStream;
+class ImageObj;
+struct Wobble;
+namespace platform {
+class Texture;
+}
 class ObjTiming;
 class UIAdv;
 
@@ -95,8 +102,8 @@ public:
     void InvalidateSprites() { sceneSpriteValid.fill(0); }
     // Every channel 1..15 that does not loop is no longer the current line's sound.
     void InvalidateSounds() override;
-    // Hides sprite slots not set since the last InvalidateSprites. No sprites are shown yet.
-    void FlushInactiveSprites(bool force) override { (void)force; }
+    // Hides sprite slots not set since the last InvalidateSprites (every slot when forced).
+    void FlushInactiveSprites(bool force) override;
     void SetSpeakerThumbHeight(std::int32_t height) override { SpeakerThumbHeight = static_cast<float>(height); }
 
     // The command vocabularies (ScriptCommandsPort): plain commands and '@' commands.
@@ -108,13 +115,47 @@ public:
 
     std::map<std::string, BgmLoop> bgmloop;
     std::map<std::string, std::array<std::string, 4>> bgmtitle;  // en, jp, cn, tc
+    // --- Scene, sprites and camera (ops_scene.cpp). Times are milliseconds unless named t. ---
+    void AttachScene(SceneStage stage);
+    SceneStage& stage() { return stage_; }
+    void SceneFade(std::int32_t fadeTime, const std::shared_ptr<ImageData>& maskdata);
+    void UpdateXbgTexture(const std::shared_ptr<platform::Texture>& tex);
+    void Op_scene_zoom(platform::Vector2 pos, float scale, bool blur, const std::optional<Wobble>& wobble,
+                       std::int32_t fadeTime);
+    static void SetSceneShader(ImageObj& bg, bool blur, const std::optional<Wobble>& wobble);
+    void Op_clear();
+    void Op_scene_mosaic(const std::string& fname, std::int32_t animTime, bool scenechange);
+    void SceneMosaic(std::int32_t animTime, platform::Vector2 imgSize);
+    void Op_scene_glitch_fade(bool jitter, bool whiten);
+    void Op_scene_glitch_trans();
+    void Op_scene_turn(const std::string& fname, std::int32_t fadeTime);
+    void Op_scene_grayscale(bool grayscale, const std::optional<std::string>& maskname, std::int32_t fadeTime);
+    void Op_cameraExp(std::int32_t fadeTime, std::int32_t mode, float v);
+    void Op_cameraZoom(std::int32_t time, float zoom);
+    void MoveCam(platform::Vector2 pos, float t);
+    void Op_char(const std::optional<std::string>& fname, std::int32_t slotnum, float x, float y, float z,
+                 std::int32_t fadeTime, std::int32_t delayTime, bool updateThumb, bool legacyCoords);
+    void Op_char_mask(const std::optional<std::string>& fname, std::int32_t slotnum, const std::string& maskname,
+                      std::int32_t fadeTime);
+    void Op_char_mask_show(const std::shared_ptr<ImageData>& imgdata, const std::shared_ptr<ImageData>& maskdata,
+                           ImageObj& c, float ftime);
+    void Op_char_turn(const std::optional<std::string>& fname, std::int32_t slotnum, float x, float y, float z,
+                      std::int32_t fadeTime);
+    void Op_char_ripple(const std::optional<std::string>& fname, std::int32_t slotnum, std::int32_t fadeTime);
+    void InvalidateSpeakerThumbnail() { SpeakerThumbHeight = 0.0f; }
+
     std::array<std::uint8_t, 18> sceneSpriteValid{};
     bool SpeakerThumbSuppressed = false;
     float SpeakerThumbHeight = 0.0f;
 
 private:
+    std::shared_ptr<ImageData> Grab(std::string_view id) const;
+    ImageObj* Slot(std::int32_t slotnum) const;
+    void HideTextWindow();
+
     Host& host_;
     AudioOpener audioOpener_;
+    SceneStage stage_;
     ScriptFlags flags_;
     ScriptCommands commands_{*this};
 };

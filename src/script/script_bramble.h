@@ -185,7 +185,6 @@ private:
     std::int32_t DoJump(const ScriptCommand& cmd);
     std::optional<std::int32_t> FindLabelLine(std::string_view label, std::int32_t from) const;
     std::optional<std::int32_t> FindLineEqual(std::string_view text) const;
-    void ReportUnavailable(std::string_view word);
     void FinishRun(std::int32_t a);
     bool BeginLoad(const std::string& fname, std::string& name);
     void FinishLoad();
@@ -193,7 +192,6 @@ private:
     ScriptPorts ports_;
     ReadTracker& readTracker_;
     RunStack& runStack_;
-    std::set<std::string, std::less<>> reported_;
     std::uint64_t loads_ = 0;  // counts script loads, so the loop can tell a script change
 };
 

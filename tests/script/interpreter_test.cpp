@@ -186,9 +186,9 @@ TEST(InterpreterTest, AFailingLineIsLoggedSkippedAndNothingBeforeItRunsTwice) {
     EXPECT_EQ(env.ops.texts.size(), 1u);
 }
 
-TEST(InterpreterTest, WordsOfLaterVocabulariesAreReportedOnceAndPassedOver) {
+TEST(InterpreterTest, WordsWithoutTheirVocabularyArePassedOverSilently) {
     ScriptEnv env({}, /*withCommands=*/false);
-    auto& scr = env.Load("s", {"bg a", "bg b", "@Blackout 500,true", "@Blackout 0,false", "unknownword x", "@Nope",
+    auto& scr = env.Load("s", {"quakeex a", "quakeex b", "@Blackout 500,true", "@Blackout 0,false", "unknownword x", "@Nope",
                                "\xE3\x81\x82"});
     log::Capture cap;
     env.Continue();
@@ -199,8 +199,10 @@ TEST(InterpreterTest, WordsOfLaterVocabulariesAreReportedOnceAndPassedOver) {
         for (auto p = cap.text().find(needle); p != std::string::npos; p = cap.text().find(needle, p + 1)) ++n;
         return n;
     };
-    EXPECT_EQ(count("\"bg\""), 1u);
-    EXPECT_EQ(count("\"@Blackout\""), 1u);
+    // Every word belongs to the operations layer's tables: without them, the interpreter reports
+    // none and passes each line over.
+    EXPECT_EQ(count("quakeex"), 0u);
+    EXPECT_EQ(count("Blackout"), 0u);
     EXPECT_EQ(count("unknownword"), 0u);
     EXPECT_EQ(count("Nope"), 0u);
 }

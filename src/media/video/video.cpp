@@ -26,6 +26,13 @@ bool Video::Play(float framerate) {
     return false;
 }
 
+std::string Video::FileName(std::string_view name, std::string_view extension) {
+    std::string out;
+    for (char c : name) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    out += extension;
+    return out;
+}
+
 void Video::Hide() { active_ = false; }
 
 }  // namespace bramble

@@ -28,6 +28,10 @@ public:
     float pos() const { return 0.0f; }
     float len() const { return 0.0f; }
 
+    // The file name of a movie of the movie table: its name in lower case and its extension
+    // (files are found whichever case they are stored in).
+    static std::string FileName(std::string_view name, std::string_view extension);
+
     // The first one that started.
     static Video* inst;
 

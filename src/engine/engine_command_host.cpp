@@ -1,0 +1,90 @@
+#include "engine/engine_command_host.h"
+
+#include "core/obj_timing.h"
+#include "engine/engine_main.h"
+#include "media/assets/downloader.h"
+#include "media/image/animator.h"
+#include "media/image/image_obj.h"
+#include "media/image/screen_effects.h"
+#include "ops/pending_ops.h"
+#include "script/read_tracker.h"
+#include "state/save_data_file.h"
+
+namespace bramble {
+
+ScriptBramble* EngineCommandHost::Script() { return e_.actscr.get(); }
+bool EngineCommandHost::Skipping() const { return e_.skipping; }
+void EngineCommandHost::StopSkipping() { e_.StopSkipping(); }
+bool EngineCommandHost::ScriptRunSingle() const { return e_.scriptRunSingle; }
+AnimatorList* EngineCommandHost::Animators() { return e_.anim.get(); }
+void EngineCommandHost::SetScriptWait(std::unique_ptr<ObjTiming> timer) { e_.SetScriptWait(std::move(timer)); }
+
+AudioChannel* EngineCommandHost::Channel(std::int32_t index) {
+    if (index < 0 || index > 15) return nullptr;
+    return e_.achannels[index];
+}
+
+void EngineCommandHost::SaveGlobalData() {
+    if (e_.savedata) e_.savedata->SaveGlobalData();
+}
+
+void EngineCommandHost::LoadLate() { e_.LoadLate(); }
+void EngineCommandHost::ResetAudioEffects() { e_.StartTask(e_.CoResetAudioEffects()); }
+void EngineCommandHost::VibratePad() { pending::NotBuilt("Game pad vibration"); }
+
+void EngineCommandHost::UnlockItem(const std::string& name) {
+    if (e_.imgtrack && !name.empty()) e_.imgtrack->ItemUnlock(name);
+}
+
+UIFlow* EngineCommandHost::Flow() { return e_.uiflow; }
+UIAdv* EngineCommandHost::Adv() { return e_.advmain; }
+Video* EngineCommandHost::Movie() { return e_.video; }
+ScreenExpose* EngineCommandHost::Expose() { return e_.screenExpose; }
+
+ImageObj* EngineCommandHost::Layer(std::int32_t slot) {
+    if (slot < 0 || static_cast<std::size_t>(slot) >= e_.chars.size()) return nullptr;
+    return e_.chars[static_cast<std::size_t>(slot)].get();
+}
+
+ImageObj* EngineCommandHost::SpeakerThumb() { return e_.speakerThumb.get(); }
+
+bool EngineCommandHost::RequireVideo(const std::string& fileName) {
+    // The downloadable movies are named in upper case ("OP.mp4"); the table's names are not.
+    std::string stored = fileName;
+    const auto dot = stored.rfind('.');
+    for (std::size_t i = 0; i < stored.size() && i < dot; ++i)
+        if (stored[i] >= 'a' && stored[i] <= 'z') stored[i] = static_cast<char>(stored[i] - 'a' + 'A');
+    const auto asset = DownloadableAsset::GetVideo(stored);
+    if (!asset) return true;  // not a downloadable movie: the packaged copy is the one
+    if (asset->Downloaded()) return true;
+    pending::NotBuilt("The download screen");
+    return false;
+}
+
+bool EngineCommandHost::RequireEpisode(std::int32_t episodeNumber) {
+    return e_.uiflow ? e_.uiflow->RequireDownload(episodeNumber) : episodeNumber == 0;
+}
+
+std::optional<std::vector<std::int64_t>> EngineCommandHost::VoicePositionsAhead() {
+    pending::NotBuilt("Reading voice positions");
+    return std::nullopt;
+}
+
+std::map<std::string, std::int64_t> EngineCommandHost::SoundLabels(const std::string& track,
+                                                                   const std::string& extension) {
+    (void)track, (void)extension;
+    pending::NotBuilt("Reading sound labels");
+    return {};
+}
+
+void EngineCommandHost::SetTitleBackground(std::int32_t index) {
+    (void)index;
+    pending::NotBuilt("The title screen's background choice");
+}
+
+void EngineCommandHost::SetTitleCallCharacter(std::int32_t value) {
+    (void)value;
+    pending::NotBuilt("The title call");
+}
+
+}  // namespace bramble
