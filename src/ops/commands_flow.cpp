@@ -241,7 +241,7 @@ std::int32_t Voice(ScriptCommands& c, const ScriptCommand& cmd) {
         if (channel && channel->active()) WaitForRest(c, *channel);
         return 0;
     }
-    pending::NotBuilt("Voices");
+    c.ops().Op_voice(arg, cmd.ch < 0 ? 0 : cmd.ch);
     return 1;
 }
 
@@ -263,8 +263,7 @@ std::int32_t Bgm(ScriptCommands& c, const ScriptCommand& cmd) {
     }
     if (const auto label = a.Get("START")) {
         const std::int64_t position = flow::SoundLabel(c.host(), word, *label);
-        (void)position;
-        pending::NotBuilt("Setting a channel's play position");
+        if (AudioChannel* bgm = c.host().Channel(0)) bgm->SetPosSamples(position);
     }
     return 1;
 }
