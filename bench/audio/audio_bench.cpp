@@ -46,6 +46,10 @@ void BM_DecodeSixteen(benchmark::State& state) {
         streams.back()->Seek(sounds::kMusicLoopStart + i * 24000);
     }
     std::vector<float> buffer(512);
+    // Warm: the first reads after the start seeks decode from the nearest page.
+    for (auto& s : streams) {
+        for (int done = 0; done < 48000; done += 256) s->Read(buffer);
+    }
     for (auto _ : state) {
         for (auto& s : streams) {
             for (int done = 0; done < 48000; done += 256) s->Read(buffer);
@@ -81,6 +85,7 @@ void BM_MixSixteen(benchmark::State& state) {
     SixteenChannels s;
     std::vector<float> out(2 * kBufferFrames);
     auto& engine = platform::AudioEngine::Instance();
+    for (std::size_t done = 0; done < 48000; done += kBufferFrames) engine.Mix(out);  // warm, as above
     for (auto _ : state) {
         for (std::size_t done = 0; done < 48000; done += kBufferFrames) engine.Mix(out);
         benchmark::DoNotOptimize(out.data());
