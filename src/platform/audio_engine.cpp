@@ -81,10 +81,23 @@ void AudioEngine::Mix(std::span<float> out) {
     std::lock_guard guard(mutex_);
     std::size_t done = 0;
     const std::size_t frames = out.size() / 2;
-    while (done < frames) {
-        const std::size_t n = std::min(kBlockFrames, frames - done);
-        MixBlock(out.data() + 2 * done, n);
-        done += n;
+    try {
+        while (done < frames) {
+            const std::size_t n = std::min(kBlockFrames, frames - done);
+            MixBlock(out.data() + 2 * done, n);
+            done += n;
+        }
+    } catch (...) {
+        // A stream that fails on the audio thread silences this buffer; nothing escapes into
+        // the device's thread. Its source is stopped so that it does not fail again.
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(2 * done), out.end(), 0.0f);
+        if (mixing_) {
+            mixing_->playing_ = false;
+            mixing_->ResetStream();
+            mixing_ = nullptr;
+        }
+        frames_ += static_cast<std::int64_t>(frames - done);
+        return;
     }
     if (out.size() % 2 != 0) out.back() = 0.0f;
 }
@@ -100,8 +113,10 @@ void AudioEngine::MixBlock(float* out, std::size_t frames) {
     AudioMixerGroup& mainMaster = main_->master();
     for (AudioSource* s : sources_) {
         AudioMixerGroup* g = s->group_ ? s->group_ : &mainMaster;
+        mixing_ = s;
         if (s->MixInto(std::span<float>(g->buffer_.data(), floats), frames_, kSampleRate)) g->fed_ = true;
     }
+    mixing_ = nullptr;
     // The effect graph first: its master feeds a group of the main graph. A group that got
     // nothing (and whose effect has stopped ringing) is passed over.
     constexpr std::int64_t kEffectTail = 30 * kSampleRate;

@@ -141,6 +141,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<AudioSource*> sources_;
+    AudioSource* mixing_ = nullptr;  // the source being mixed (stopped when its stream throws)
     std::unique_ptr<AudioMixer> main_;
     std::unique_ptr<AudioMixer> effects_;
     std::int64_t frames_ = 0;
