@@ -5,6 +5,7 @@
 
 #include "platform/render_shaders.h"
 #include "platform/scene.h"
+#include "platform/text/text_draw.h"
 #include "platform/transform.h"
 
 namespace bramble::platform {
@@ -149,6 +150,8 @@ struct PassBuilder {
                         uvs = Rect(r.x / tw, r.y / th, r.width / tw, r.height / th);
                     }
                     AddUIElement(o, canvas, canvasRect, c, img->material, tex, uvs, col);
+                } else if (const auto* text = dynamic_cast<const Text*>(&c)) {
+                    AppendTextDrawItems(*text, canvas, canvasRect, alpha, ui);
                 }
             }
         }
