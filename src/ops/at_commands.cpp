@@ -384,21 +384,24 @@ void RegisterViewCommands(ScriptCommands& c) {
 // --- Audio ---
 
 void RegisterAudioCommands(ScriptCommands& c) {
-    c.AddAt("PlaySysVoice", 1, [](const Args&) {
-        pending::NotBuilt("System voices");
+    c.AddAt("PlaySysVoice", 1, [&c](const Args& a) {
+        c.ops().Op_voice_sys(a[0], 0);
         return true;
     });
-    c.AddAt("PlanToPlayVoice", 2, [](const Args& a) {
-        (void)I(a, 0);
-        pending::NotBuilt("Voices");
+    c.AddAt("PlanToPlayVoice", 2, [&c](const Args& a) {
+        const std::int32_t channel = I(a, 0);
+        std::string file = a[1];
+        file.erase(0, file.find_first_not_of(' '));
+        file.erase(file.find_last_not_of(' ') + 1);
+        c.ops().Op_voice(file, channel);
         return true;
     });
-    c.AddAt("SetBackgroundMoan", 1, [](const Args&) {
-        pending::NotBuilt("The background voice");
+    c.AddAt("SetBackgroundMoan", 1, [&c](const Args& a) {
+        c.ops().Op_bgv(a[0], 1.0f, 0);
         return true;
     });
     c.AddAt("StopBackgroundMoan", 0, [&c](const Args&) {
-        if (AudioChannel* ch = c.host().Channel(static_cast<std::int32_t>(AudioChannel::ChName::bgv))) ch->Stop();
+        c.ops().Op_bgv(std::nullopt, 0.0f, 0);
         return true;
     });
     c.AddAt("SetAudioEffect", 3, [&c](const Args& a) {

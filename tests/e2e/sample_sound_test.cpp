@@ -95,7 +95,9 @@ TEST(SampleSound, MusicAndVoicesAreHeardWhereTheStoryPlaysThem) {
     };
     EXPECT_GT(strongest(1, sounds::kMinaHz), 0.02) << "Mina's first line is voiced";
     EXPECT_GT(strongest(2, sounds::kTomasHz), 0.02) << "Tomas's first line is voiced";
-    EXPECT_LT(strongest(0, sounds::kMinaHz), 0.005) << "the narration has no voice";
+    EXPECT_LT(strongest(0, sounds::kMinaHz), 0.005) << "the narration has no speaker's voice";
+    EXPECT_GT(std::max(strongest(0, sounds::kSystemVoice1Hz), strongest(0, sounds::kSystemVoice2Hz)), 0.02)
+        << "the system voice greets the reader";
     platform::AudioEngine::Instance().ResetForTests();
 }
 
