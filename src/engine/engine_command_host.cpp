@@ -6,7 +6,9 @@
 #include "media/image/animator.h"
 #include "media/image/image_obj.h"
 #include "media/image/screen_effects.h"
+#include "media/image/imaging.h"
 #include "ops/pending_ops.h"
+#include "ops/sound_labels.h"
 #include "script/read_tracker.h"
 #include "state/save_data_file.h"
 
@@ -47,6 +49,7 @@ ImageObj* EngineCommandHost::Layer(std::int32_t slot) {
 }
 
 ImageObj* EngineCommandHost::SpeakerThumb() { return e_.speakerThumb.get(); }
+Imaging* EngineCommandHost::Images() { return e_.imaging.get(); }
 
 bool EngineCommandHost::RequireVideo(const std::string& fileName) {
     // The downloadable movies are named in upper case ("OP.mp4"); the table's names are not.
@@ -66,15 +69,14 @@ bool EngineCommandHost::RequireEpisode(std::int32_t episodeNumber) {
 }
 
 std::optional<std::vector<std::int64_t>> EngineCommandHost::VoicePositionsAhead() {
-    pending::NotBuilt("Reading voice positions");
-    return std::nullopt;
+    if (!e_.actscr)
+        return std::nullopt;
+    return sound_labels::ParseSoundSli(*e_.actscr);
 }
 
 std::map<std::string, std::int64_t> EngineCommandHost::SoundLabels(const std::string& track,
                                                                    const std::string& extension) {
-    (void)track, (void)extension;
-    pending::NotBuilt("Reading sound labels");
-    return {};
+    return sound_labels::ParseSoundSli(track, extension);
 }
 
 void EngineCommandHost::SetTitleBackground(std::int32_t index) {

@@ -31,6 +31,7 @@ class EngineCommandHost final : public CommandHost {
     ScreenExpose* Expose() override;
     ImageObj* Layer(std::int32_t slot) override;
     ImageObj* SpeakerThumb() override;
+    Imaging* Images() override;
     bool RequireVideo(const std::string& fileName) override;
     bool RequireEpisode(std::int32_t episodeNumber) override;
     std::optional<std::vector<std::int64_t>> VoicePositionsAhead() override;

@@ -10,6 +10,7 @@
 #include "media/assets/util_text.h"
 #include "media/audio/audio_channel.h"
 #include "media/image/animator.h"
+#include "media/image/layer_effects.h"
 #include "media/image/screen_effects.h"
 #include "media/video/video.h"
 #include "ops/command_args.h"
@@ -157,8 +158,8 @@ std::int32_t Quake(ScriptCommands& c, const ScriptCommand& cmd) {
     const std::int32_t time = a.Int("TIME", 500);
     float delayMs = static_cast<float>(a.Int("DELAYMS", 0));
     if (const auto n = a.OptInt("DELAY")) delayMs = static_cast<float>(flow::VoicePosition(c.host(), *n, "DELAY")) / 48.0f;
-    (void)level, (void)vector, (void)time, (void)delayMs;
-    pending::NotBuilt("The whole-view shake");
+    ShakeAnim(ShakeAnim::kWholeView)
+        .Run(static_cast<float>(time) / 1000.0f, vector, level, delayMs / 1000.0f);
     c.host().VibratePad();
     return 1;
 }
@@ -170,8 +171,7 @@ std::int32_t Sight(ScriptCommands& c, const ScriptCommand& cmd) {
     const std::int32_t y = a.Int("Y", 0);
     const std::int32_t time = a.Int("TIME", 0);
     const bool wait = a.Bool("WAIT", !cmd.noWait);
-    (void)x, (void)y;
-    pending::NotBuilt("The scene camera move");
+    c.ops().MoveCam(platform::Vector2(static_cast<float>(x), static_cast<float>(y)), static_cast<float>(time) / 1000.0f);
     if (wait) WaitForAnim(c, time);
     return 1;
 }
@@ -181,7 +181,7 @@ std::int32_t Flash(ScriptCommands& c, const ScriptCommand& cmd) {
     const std::int32_t pulse = a.Int("INT", 100);
     const std::int32_t rep = a.Int("REP", 1);
     if (UIAdv* adv = c.host().Adv()) adv->AdvGrp_Hide(false, true);
-    pending::NotBuilt("The view flash");
+    FlashAnim(static_cast<float>(pulse) / 1000.0f, rep).Run();
     WaitForAnim(c, pulse * (rep + 2));
     return 1;
 }
@@ -241,7 +241,7 @@ std::int32_t Voice(ScriptCommands& c, const ScriptCommand& cmd) {
         if (channel && channel->active()) WaitForRest(c, *channel);
         return 0;
     }
-    pending::NotBuilt("Voices");
+    c.ops().Op_voice(arg, cmd.ch < 0 ? 0 : cmd.ch);
     return 1;
 }
 
@@ -263,8 +263,8 @@ std::int32_t Bgm(ScriptCommands& c, const ScriptCommand& cmd) {
     }
     if (const auto label = a.Get("START")) {
         const std::int64_t position = flow::SoundLabel(c.host(), word, *label);
-        (void)position;
-        pending::NotBuilt("Setting a channel's play position");
+        if (AudioChannel* bgm = c.host().Channel(static_cast<std::int32_t>(AudioChannel::ChName::bgm)))
+            bgm->SetPosSamples(position);
     }
     return 1;
 }
@@ -384,8 +384,8 @@ void RegisterFlowCommands(ScriptCommands& commands) {
         commands.host().StopSkipping();
         return 1;
     });
-    commands.AddPlain("clear", [](const ScriptCommand&) {
-        pending::NotBuilt("Clearing the character layers");
+    commands.AddPlain("clear", [&commands](const ScriptCommand&) {
+        commands.ops().Op_clear();
         return 1;
     });
 }
