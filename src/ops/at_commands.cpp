@@ -33,7 +33,7 @@ namespace bramble {
 
 namespace at {
 
-RouteStep ParseRouteInfo(std::string_view cleanedLine) {
+std::optional<RouteStep> ParseRouteInfo(std::string_view cleanedLine) {
     const auto blank = cleanedLine.find(' ');
     std::string rest = blank == std::string_view::npos ? std::string() : std::string(cleanedLine.substr(blank + 1));
     for (char& c : rest)
@@ -41,7 +41,7 @@ RouteStep ParseRouteInfo(std::string_view cleanedLine) {
     std::vector<std::string> fields;
     for (auto& w : utf8::Split(rest, " "))
         if (!w.empty()) fields.push_back(std::move(w));
-    if (fields.size() < 2) throw std::out_of_range("RegisterRouteInfo needs at least x and y");
+    if (fields.size() < 2) return std::nullopt;
     const auto field = [&fields](std::size_t i, float fallback) {
         return i < fields.size() ? command_args::ToFloat(fields[i], "route field " + std::to_string(i)) : fallback;
     };
@@ -241,12 +241,14 @@ void RegisterLayerCommands(ScriptCommands& c) {
         FrameseqSprite(*layer, count, interval, platform::Vector2(0.0f, -1.0f), false);
         return true;
     });
-    c.AddAt("RegisterRouteInfo", 2, SIZE_MAX, [&c](const Args&) {
+    // The line is read again with blanks as separators too, so its fields count, not its
+    // comma-separated arguments: fewer than two fields do nothing.
+    c.AddAt("RegisterRouteInfo", 1, SIZE_MAX, [&c](const Args&) {
         ScriptBramble* s = c.host().Script();
         if (!s || s->scrExecLine < 1 || static_cast<std::size_t>(s->scrExecLine) > s->lines.size()) return true;
-        const at::RouteStep step =
+        const auto step =
             at::ParseRouteInfo(ScriptBramble::CmdClean(s->lines[static_cast<std::size_t>(s->scrExecLine - 1)]));
-        Animator::AddMove(step.x, step.y, step.z, step.rotation, step.transparency, step.time);
+        if (step) Animator::AddMove(step->x, step->y, step->z, step->rotation, step->transparency, step->time);
         return true;
     });
     c.AddAt("StartMovementOfBSByRouteInfo", 1, [&c](const Args& a) {
