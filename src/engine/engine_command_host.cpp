@@ -6,6 +6,9 @@
 #include "media/image/animator.h"
 #include "media/image/image_obj.h"
 #include "media/image/screen_effects.h"
+#include "platform/render.h"
+#include "screens/ui_adv.h"
+#include "ui/ui_flow.h"
 #include "media/image/imaging.h"
 #include "ops/pending_ops.h"
 #include "ops/sound_labels.h"
@@ -87,6 +90,54 @@ void EngineCommandHost::SetTitleBackground(std::int32_t index) {
 void EngineCommandHost::SetTitleCallCharacter(std::int32_t value) {
     (void)value;
     pending::NotBuilt("The title call");
+}
+
+// --- EngineVideoHost ---
+
+platform::AppServices* EngineVideoHost::App() { return &e_.app(); }
+AudioChannel* EngineVideoHost::MovieChannel() { return e_.achannels.movie; }
+
+void EngineVideoHost::PushScreen(platform::GameObject& vobj) {
+    if (e_.uiflow)
+        e_.uiflow->CallScreen(vobj, true, UIFlow::TransitionType::none);
+}
+
+bool EngineVideoHost::ScreenOnTop(platform::GameObject& vobj) {
+    return e_.uiflow && e_.uiflow->top() == &vobj;
+}
+
+void EngineVideoHost::ReturnScreen() {
+    if (e_.uiflow)
+        e_.uiflow->ReturnScreen(false);
+}
+
+bool EngineVideoHost::TextWindowActive() {
+    return e_.uiflow && e_.uiflow->adv && e_.uiflow->adv->activeSelf();
+}
+
+void EngineVideoHost::SetTextWindowActive(bool active) {
+    if (e_.uiflow && e_.uiflow->adv)
+        e_.uiflow->adv->SetActive(active);
+}
+
+void EngineVideoHost::ClearText() {
+    if (e_.advmain)
+        e_.advmain->ClearText();
+}
+
+void EngineVideoHost::HideModePanel() {
+    if (e_.uiflow)
+        e_.uiflow->HideModePanel();
+}
+
+void EngineVideoHost::SetSceneCameraActive(bool active) {
+    if (e_.scenecam)
+        e_.scenecam->gameObject().SetActive(active);
+}
+
+void EngineVideoHost::DropMovieWait() {
+    if (ObjTiming* wait = e_.timerScrWait(); wait && wait->id == "movie")
+        e_.DropScriptWait();
 }
 
 }  // namespace bramble

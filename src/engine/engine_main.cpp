@@ -394,6 +394,11 @@ void EngineMain::BuildEnvironment() {
     ops = std::make_unique<ScriptOps>(*bridge_);
     commandHost_ = std::make_unique<EngineCommandHost>(*this);
     ops->commands().SetHost(commandHost_.get());
+    videoHost_ = std::make_unique<EngineVideoHost>(*this);
+    if (video) {
+        video->SetHost(videoHost_.get());
+        videoHandle_ = video;
+    }
     if (auto* commands = dynamic_cast<ScriptCommandsPort*>(ops.get()))
         bridge_->SetCommands(commands);
     runstack = std::make_unique<RunStack>();
@@ -471,6 +476,8 @@ void EngineMain::Teardown() noexcept {
         flow->SetHost(nullptr);
     if (UIAdv* adv = advHandle_.get())
         adv->SetHost(nullptr);
+    if (auto* v = dynamic_cast<Video*>(videoHandle_.get()))
+        v->SetHost(nullptr);
     if (anim && AnimatorList::Current() == anim.get())
         AnimatorList::SetCurrent(nullptr);
     LayerContext::Reset();
