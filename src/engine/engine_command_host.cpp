@@ -6,6 +6,7 @@
 #include "media/image/animator.h"
 #include "media/image/image_obj.h"
 #include "media/image/screen_effects.h"
+#include "platform/app_services.h"
 #include "platform/render.h"
 #include "screens/ui_adv.h"
 #include "ui/ui_flow.h"
@@ -55,14 +56,18 @@ ImageObj* EngineCommandHost::SpeakerThumb() { return e_.speakerThumb.get(); }
 Imaging* EngineCommandHost::Images() { return e_.imaging.get(); }
 
 bool EngineCommandHost::RequireVideo(const std::string& fileName) {
+    // A copy in the cache folder is the downloaded one (whichever case its name is in).
+    if (Video::FindFile(e_.app().temporaryCachePath(), fileName))
+        return true;
     // The downloadable movies are named in upper case ("OP.mp4"); the table's names are not.
     std::string stored = fileName;
     const auto dot = stored.rfind('.');
     for (std::size_t i = 0; i < stored.size() && i < dot; ++i)
-        if (stored[i] >= 'a' && stored[i] <= 'z') stored[i] = static_cast<char>(stored[i] - 'a' + 'A');
+        if (stored[i] >= 'a' && stored[i] <= 'z')
+            stored[i] = static_cast<char>(stored[i] - 'a' + 'A');
     const auto asset = DownloadableAsset::GetVideo(stored);
-    if (!asset) return true;  // not a downloadable movie: the packaged copy is the one
-    if (asset->Downloaded()) return true;
+    if (!asset || asset->Downloaded())
+        return true;
     pending::NotBuilt("The download screen");
     return false;
 }

@@ -26,8 +26,15 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-// The file `fname` in `folder`, or one whose name differs only in case.
-std::optional<std::filesystem::path> FindIgnoringCase(const std::filesystem::path& folder, std::string_view fname) {
+bool PlainFileName(std::string_view fname) {
+    return !fname.empty() && fname.find('/') == std::string_view::npos && fname.find('\\') == std::string_view::npos &&
+           fname != "." && fname != "..";
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> Video::FindFile(const std::filesystem::path& folder, std::string_view fname) {
+    if (!PlainFileName(fname)) return std::nullopt;
     std::error_code ec;
     const std::filesystem::path exact = folder / std::string(fname);
     if (std::filesystem::is_regular_file(exact, ec)) return exact;
@@ -37,8 +44,6 @@ std::optional<std::filesystem::path> FindIgnoringCase(const std::filesystem::pat
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 // --- VideoDec ---
 
@@ -65,22 +70,22 @@ void VideoDec::Load(const std::filesystem::path& url) {
         throw InvalidOperation("The movie \"" + url.filename().string() + "\" cannot be opened: " + e.what());
     }
     video_ = std::make_unique<FFmpegStream>(std::move(file), FFmpegStream::StreamType::Video);
-    const auto& data = video_->stream();
-    if (data.videoStreamIndex < 0 || data.width <= 0 || data.height <= 0) {
+    if (video_->stream().videoStreamIndex < 0) {
         video_.reset();
         throw InvalidOperation("The movie \"" + url.filename().string() + "\" holds no pictures the decoder reads");
     }
-    fps_ = data.framerate > 0 ? static_cast<float>(data.framerate) : 30.0f;
-    texture_ = std::make_shared<platform::Texture>(data.width, data.height, platform::TextureFormat::ARGB32);
-    texture_->name = url.filename().string();
+    if (video_->stream().framerate > 0) fps_ = static_cast<float>(video_->stream().framerate);
+    texture_.reset();
     time_ = 0.0f;
     framesShown_ = 0;
     videoEnded_ = false;
-    // The first picture is ready before the movie starts; the image stays off until Play.
+    // The first picture is ready before the movie starts (its size is the texture's); the image
+    // stays off until Play.
     if (!NextFrame()) {
         video_.reset();
         throw InvalidOperation("The movie \"" + url.filename().string() + "\" holds no pictures the decoder reads");
     }
+    texture_->name = url.filename().string();
     try {
         auto decode = std::make_unique<FFmpegAudioDecode>(std::make_unique<FileStream>(url, FileStream::Mode::Read));
         if (decode->freq() > 0 && decode->length() > 0) {
@@ -96,6 +101,8 @@ void VideoDec::Load(const std::filesystem::path& url) {
 bool VideoDec::NextFrame() {
     if (!video_) return false;
     const FFmpegStream::Frame frame = video_->GetNextFrame();
+    if (!texture_ && frame.y.buffer != nullptr)
+        texture_ = std::make_shared<platform::Texture>(frame.width, frame.height, platform::TextureFormat::ARGB32);
     if (frame.y.buffer == nullptr || frame.width != texture_->width() || frame.height != texture_->height()) {
         videoEnded_ = true;
         return false;
@@ -172,7 +179,8 @@ void Video::Update() {
 }
 
 void Video::OnDisable() {
-    if (hiding_) return;
+    // However the object goes inactive (the movie's end, a click, a restore), its screen leaves the
+    // stack with it.
     if (host_) {
         host_->DropMovieWait();
         if (host_->ScreenOnTop(gameObject())) {
@@ -212,17 +220,19 @@ bool Video::Play(float framerate) {
         host_->ClearText();
         if (platform::AppServices* app = host_->App()) app->SetTargetFrameRate(DetermineTargetFramerate(refreshrates_, framerate));
     }
+    if (auto* dec = dynamic_cast<VideoDec*>(vplay_.get()); dec && framerate > 0.0f) dec->SetFrameRate(framerate);
     vplay_->Play();
     active_ = true;
     return true;
 }
 
 void Video::Hide() {
+    if (hiding_) return;
+    hiding_ = true;
     vplay_.reset();
     active_ = false;
-    hiding_ = true;
+    // Deactivating the object ends the playback (and runs OnDisable once).
     gameObject().SetActive(false);
-    hiding_ = false;
     if (host_) {
         host_->SetSceneCameraActive(true);
         if (platform::AppServices* app = host_->App()) {
@@ -230,6 +240,7 @@ void Video::Hide() {
             app->SetTargetFrameRate(MaxRefreshRate(refreshrates_));
         }
     }
+    hiding_ = false;
 }
 
 std::string Video::FileName(std::string_view name, std::string_view extension) {
@@ -239,12 +250,10 @@ std::string Video::FileName(std::string_view name, std::string_view extension) {
 std::optional<std::filesystem::path> Video::getPath(const std::string& cacheFolder, const std::string& packagedFolder,
                                                     std::string_view fname) {
     // A name is one file name: nothing that leaves the folder.
-    if (fname.empty() || fname.find('/') != std::string_view::npos || fname.find('\\') != std::string_view::npos ||
-        fname == "." || fname == "..")
-        return std::nullopt;
+    if (!PlainFileName(fname)) return std::nullopt;
     if (!cacheFolder.empty())
-        if (auto hit = FindIgnoringCase(cacheFolder, fname)) return hit;
-    return FindIgnoringCase(std::filesystem::path(packagedFolder) / "video", fname);
+        if (auto hit = FindFile(cacheFolder, fname)) return hit;
+    return FindFile(std::filesystem::path(packagedFolder) / "video", fname);
 }
 
 std::vector<double> Video::RefreshRates(const std::vector<double>& listed, double current) {

@@ -67,6 +67,8 @@ public:
     const std::shared_ptr<platform::Texture>& texture() const { return texture_; }
     std::int32_t framesShown() const { return framesShown_; }
     float framerate() const { return fps_; }
+    // The movie's own frame rate (the container's figure is an average and may be off).
+    void SetFrameRate(float fps) { fps_ = fps; }
 
 private:
     bool NextFrame();
@@ -141,6 +143,10 @@ public:
     // name differs only in case counts. Nothing when neither exists.
     static std::optional<std::filesystem::path> getPath(const std::string& cacheFolder, const std::string& packagedFolder,
                                                         std::string_view fname);
+
+    // The file `fname` in `folder`, or one whose name differs from it only in case; nothing for a
+    // name that is not a plain file name.
+    static std::optional<std::filesystem::path> FindFile(const std::filesystem::path& folder, std::string_view fname);
 
     // The display rates not above the current one, ascending.
     static std::vector<double> RefreshRates(const std::vector<double>& listed, double current);
