@@ -47,6 +47,19 @@ GameObject& StretchedUI(Scene& scene, std::string name, GameObject* parent) {
     return o;
 }
 
+// An interface object across the bottom of its parent, `height` tall.
+GameObject& BottomBandUI(Scene& scene, std::string name, GameObject* parent, float height) {
+    GameObject& o = scene.CreateUIObject(std::move(name), parent);
+    if (platform::RectTransform* rt = o.rectTransform()) {
+        rt->SetAnchorMin(Vector2(0.0f, 0.0f));
+        rt->SetAnchorMax(Vector2(1.0f, 0.0f));
+        rt->SetPivot(Vector2(0.5f, 0.0f));
+        rt->SetSizeDelta(Vector2(0.0f, height));
+    }
+    o.SetLayer(kUILayer);
+    return o;
+}
+
 // An interface object of a fixed size, centred in its parent.
 GameObject& SizedUI(Scene& scene, std::string name, GameObject* parent, Vector2 size) {
     GameObject& o = scene.CreateUIObject(std::move(name), parent);
@@ -159,12 +172,16 @@ SceneObjects BuildScene(platform::Scene& scene) {
     s.advWndGrp = &Screen(scene, "AdvWndGrp", uiArea);
     s.advCanvas = &StretchedUI(scene, "AdvCanvas", s.advWndGrp);
     s.advCanvas->AddComponent<platform::CanvasGroup>();
-    GameObject& window = StretchedUI(scene, "window", s.advCanvas);
+    // Until a window definition places them, the window's picture and tint sit in a band across the
+    // bottom of the screen.
+    constexpr float kWindowBand = 300.0f;
+    GameObject& window = BottomBandUI(scene, "window", s.advCanvas, kWindowBand);
     StretchedUI(scene, "bg", &window).AddComponent<platform::Image>();
     AddText(SizedUI(scene, "ADVTEXT", s.advCanvas, Vector2(1500.0f, 200.0f)));
     GameObject& nameGrp = SizedUI(scene, "NameGrp", s.advCanvas, Vector2(400.0f, 60.0f));
     AddText(SizedUI(scene, "NAMETEXT", &nameGrp, Vector2(400.0f, 60.0f)));
-    StretchedUI(scene, "WndColor", s.advCanvas).AddComponent<platform::RawImage>();
+    BottomBandUI(scene, "WndColor", s.advCanvas, kWindowBand).AddComponent<platform::RawImage>().color =
+        platform::Color(0.0f, 0.0f, 0.0f, 0.5f);
     s.advmain = &s.advWndGrp->AddComponent<UIAdv>();
     s.advmain->SetUIFlow(s.uiflow);
 

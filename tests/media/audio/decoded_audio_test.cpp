@@ -1,6 +1,8 @@
 // Sounds through the real media decoder, the channels and the mixer, heard on the pull device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "platform/audio_engine.h"
 #include "platform/audio_pull_device.h"
 #include "platform/packaged_assets.h"
+#include "sounds/sample_sounds.h"
 #include "support/temp_dir.h"
 
 namespace bramble {
@@ -113,6 +116,49 @@ TEST_F(DecodedAudioTest, FileReadAudioFindsSoundsInTheSoundFoldersAndRefusesOthe
     EXPECT_EQ(AssetIO::FileReadAudio("broken.ogg"), nullptr);
     theme.reset();
     AssetIO::SetPackageGroup(nullptr);
+}
+
+TEST_F(DecodedAudioTest, SampleMusicDecodesAndItsLoopJoinsTheBodyStart) {
+    const fixtures::Sound music = sounds::Music();
+    const auto files = sounds::SampleFiles();
+    ASSERT_EQ(files.front().path, "bgm/greenhouse.opus");
+    auto bytes = fixtures::EncodeSound(music, files.front().kind);
+    ASSERT_TRUE(bytes);
+    auto decode = [&] {
+        return std::make_unique<AudioStream>(std::make_unique<FFmpegAudioDecode>(std::make_unique<MemoryStream>(*bytes)));
+    };
+    auto stream = decode();
+    EXPECT_EQ(stream->freq(), kRate);
+    EXPECT_EQ(stream->length(), sounds::kMusicLoopEnd);
+    // Through the loop: the frames after the wrap are the loop start's, as a fresh decode seeked
+    // there gives them (lossy data: compared with a small tolerance).
+    stream->SetLooppoints({static_cast<std::int32_t>(sounds::kMusicLoopStart), static_cast<std::int32_t>(sounds::kMusicLoopEnd)});
+    stream->Seek(sounds::kMusicLoopEnd - 1000);
+    std::vector<float> wrapped(2 * 3000);
+    stream->Read(wrapped);
+    auto fresh = decode();
+    fresh->Seek(sounds::kMusicLoopStart);
+    std::vector<float> start(2 * 2000);
+    fresh->Read(start);
+    double worst = 0;
+    for (std::size_t i = 0; i < start.size(); ++i) worst = std::max(worst, std::abs(double(wrapped[2000 + i]) - start[i]));
+    EXPECT_LT(worst, 1e-4);
+    double level = 0;
+    for (float v : start) level = std::max(level, std::abs(double(v)));
+    EXPECT_GT(level, 0.05) << "the loop start is not silence";
+}
+
+TEST_F(DecodedAudioTest, EverySampleSoundDecodesToItsLength) {
+    for (const auto& file : sounds::SampleFiles()) {
+        SCOPED_TRACE(file.path);
+        auto bytes = fixtures::EncodeSound(file.sound, file.kind);
+        ASSERT_TRUE(bytes);
+        FFmpegAudioDecode decode(std::make_unique<MemoryStream>(std::move(*bytes)));
+        EXPECT_EQ(decode.freq(), sounds::kRate);
+        // Ogg Opus lengths come out 312 frames long: the decoder counts the encoder's pre-skip.
+        const std::int64_t extra = file.kind == fixtures::SoundFile::OggOpus ? 312 : 0;
+        EXPECT_EQ(decode.length(), file.sound.frames() + extra);
+    }
 }
 
 }  // namespace
