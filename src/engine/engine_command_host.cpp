@@ -6,7 +6,13 @@
 #include "media/image/animator.h"
 #include "media/image/image_obj.h"
 #include "media/image/screen_effects.h"
+#include "platform/app_services.h"
+#include "platform/render.h"
+#include "screens/ui_adv.h"
+#include "ui/ui_flow.h"
+#include "media/image/imaging.h"
 #include "ops/pending_ops.h"
+#include "ops/sound_labels.h"
 #include "script/read_tracker.h"
 #include "state/save_data_file.h"
 
@@ -47,16 +53,21 @@ ImageObj* EngineCommandHost::Layer(std::int32_t slot) {
 }
 
 ImageObj* EngineCommandHost::SpeakerThumb() { return e_.speakerThumb.get(); }
+Imaging* EngineCommandHost::Images() { return e_.imaging.get(); }
 
 bool EngineCommandHost::RequireVideo(const std::string& fileName) {
+    // A copy in the cache folder is the downloaded one (whichever case its name is in).
+    if (Video::FindFile(e_.app().temporaryCachePath(), fileName))
+        return true;
     // The downloadable movies are named in upper case ("OP.mp4"); the table's names are not.
     std::string stored = fileName;
     const auto dot = stored.rfind('.');
     for (std::size_t i = 0; i < stored.size() && i < dot; ++i)
-        if (stored[i] >= 'a' && stored[i] <= 'z') stored[i] = static_cast<char>(stored[i] - 'a' + 'A');
+        if (stored[i] >= 'a' && stored[i] <= 'z')
+            stored[i] = static_cast<char>(stored[i] - 'a' + 'A');
     const auto asset = DownloadableAsset::GetVideo(stored);
-    if (!asset) return true;  // not a downloadable movie: the packaged copy is the one
-    if (asset->Downloaded()) return true;
+    if (!asset || asset->Downloaded())
+        return true;
     pending::NotBuilt("The download screen");
     return false;
 }
@@ -66,15 +77,14 @@ bool EngineCommandHost::RequireEpisode(std::int32_t episodeNumber) {
 }
 
 std::optional<std::vector<std::int64_t>> EngineCommandHost::VoicePositionsAhead() {
-    pending::NotBuilt("Reading voice positions");
-    return std::nullopt;
+    if (!e_.actscr)
+        return std::nullopt;
+    return sound_labels::ParseSoundSli(*e_.actscr);
 }
 
 std::map<std::string, std::int64_t> EngineCommandHost::SoundLabels(const std::string& track,
                                                                    const std::string& extension) {
-    (void)track, (void)extension;
-    pending::NotBuilt("Reading sound labels");
-    return {};
+    return sound_labels::ParseSoundSli(track, extension);
 }
 
 void EngineCommandHost::SetTitleBackground(std::int32_t index) {
@@ -85,6 +95,54 @@ void EngineCommandHost::SetTitleBackground(std::int32_t index) {
 void EngineCommandHost::SetTitleCallCharacter(std::int32_t value) {
     (void)value;
     pending::NotBuilt("The title call");
+}
+
+// --- EngineVideoHost ---
+
+platform::AppServices* EngineVideoHost::App() { return &e_.app(); }
+AudioChannel* EngineVideoHost::MovieChannel() { return e_.achannels.movie; }
+
+void EngineVideoHost::PushScreen(platform::GameObject& vobj) {
+    if (e_.uiflow)
+        e_.uiflow->CallScreen(vobj, true, UIFlow::TransitionType::none);
+}
+
+bool EngineVideoHost::ScreenOnTop(platform::GameObject& vobj) {
+    return e_.uiflow && e_.uiflow->top() == &vobj;
+}
+
+void EngineVideoHost::ReturnScreen() {
+    if (e_.uiflow)
+        e_.uiflow->ReturnScreen(false);
+}
+
+bool EngineVideoHost::TextWindowActive() {
+    return e_.uiflow && e_.uiflow->adv && e_.uiflow->adv->activeSelf();
+}
+
+void EngineVideoHost::SetTextWindowActive(bool active) {
+    if (e_.uiflow && e_.uiflow->adv)
+        e_.uiflow->adv->SetActive(active);
+}
+
+void EngineVideoHost::ClearText() {
+    if (e_.advmain)
+        e_.advmain->ClearText();
+}
+
+void EngineVideoHost::HideModePanel() {
+    if (e_.uiflow)
+        e_.uiflow->HideModePanel();
+}
+
+void EngineVideoHost::SetSceneCameraActive(bool active) {
+    if (e_.scenecam)
+        e_.scenecam->gameObject().SetActive(active);
+}
+
+void EngineVideoHost::DropMovieWait() {
+    if (ObjTiming* wait = e_.timerScrWait(); wait && wait->id == "movie")
+        e_.DropScriptWait();
 }
 
 }  // namespace bramble

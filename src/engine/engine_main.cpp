@@ -274,10 +274,7 @@ void EngineMain::ReadVersion() {
     if (verstr.find("R18") != std::string::npos) {
         allAges = false;
     } else {
-        AssetIO::SetLookupPriorityAA("evcg_censor", "evcg");
-        AssetIO::SetLookupPriorityAA("evcg_censor_hi", "evcg_hi");
-        AssetIO::SetLookupPriorityAA("thumbnails_censor", "thumbnails");
-        AssetIO::SetLookupPriorityAA("thumbnails_censor_hi", "thumbnails_hi");
+        AssetIO::UseCensoredFolders();
     }
 }
 
@@ -373,7 +370,10 @@ void EngineMain::BuildEnvironment() {
     // 12-14: the image layers.
     bgIObj = std::make_unique<ImageObj>(Need("BG"), false);
     compositor = std::make_unique<ImageComposite>(*imaging, sc);
+    compositor->SetMaterials(matinst.static_, matinst.static_mul);
     imaging->SetCompositor(compositor.get());
+    imaging->hooks.now = [this] { return Now(); };
+    CompositeTexturePool::SetFrameSource([this] { return scene().clock().frameCount(); });
     for (std::size_t i = 0; i < chars.size(); ++i) {
         chars[i] = std::make_unique<ImageObj>(Need("ch" + std::to_string(i)), i < 10);
         chars[i]->SetActive(false);
@@ -391,9 +391,16 @@ void EngineMain::BuildEnvironment() {
     anim = std::make_unique<AnimatorList>();
     AnimatorList::SetCurrent(anim.get());
     imgtrack = std::make_unique<ImgTracker>();
+    imgtrack->SetUnlockGallery(runopts.UnlockGallery);
+    imaging->hooks.unlock = [this](std::string_view fname) { imgtrack->ItemUnlock(fname); };
     ops = std::make_unique<ScriptOps>(*bridge_);
     commandHost_ = std::make_unique<EngineCommandHost>(*this);
     ops->commands().SetHost(commandHost_.get());
+    videoHost_ = std::make_unique<EngineVideoHost>(*this);
+    if (video) {
+        video->SetHost(videoHost_.get());
+        videoHandle_ = video;
+    }
     if (auto* commands = dynamic_cast<ScriptCommandsPort*>(ops.get()))
         bridge_->SetCommands(commands);
     runstack = std::make_unique<RunStack>();
@@ -465,6 +472,7 @@ void EngineMain::BuildEnvironment() {
 
 void EngineMain::Teardown() noexcept {
     timers_.clear();
+    CompositeTexturePool::SetFrameSource({});
     connections_.clear();
     pendingSave.Cancel();
     if (env_.app)
@@ -473,6 +481,8 @@ void EngineMain::Teardown() noexcept {
         flow->SetHost(nullptr);
     if (UIAdv* adv = advHandle_.get())
         adv->SetHost(nullptr);
+    if (auto* v = dynamic_cast<Video*>(videoHandle_.get()))
+        v->SetHost(nullptr);
     if (anim && AnimatorList::Current() == anim.get())
         AnimatorList::SetCurrent(nullptr);
     MixerGroups::SetPreferences(nullptr);
@@ -497,25 +507,25 @@ void EngineMain::Start() {
     MixerGroups::ApplyPreferences(*prefs);
     InputManager::LoadKeyBindings();
     imaging->neverHi = false;
-    lang = static_cast<Language>(prefs->sysLang.value);
-    if (prefs->sysLang.value != platform::PlatformApi::DefaultUILang())
+    // The reader's choice for this run wins over the stored language; it is not stored.
+    lang = static_cast<Language>(env_.language ? *env_.language : prefs->sysLang.value);
+    if (static_cast<std::int32_t>(lang) != platform::PlatformApi::DefaultUILang())
         UIDefContainer::ReloadAll();
-    if (env_.language) {
-        // The reader's choice for this run wins over the stored language.
-        lang = static_cast<Language>(*env_.language);
-        prefs->sysLang.Set(*env_.language);
-    }
     const auto wnd = static_cast<std::uint32_t>(prefs->colorNormalWnd.value);
     advmain->SetOpacity(static_cast<float>(wnd & 0xFFu) / 255.0f);
     advmain->ChangeFont(prefs->GetFont());
 }
 
 void EngineMain::FrameStart() {
+    // The start-up boost ends with the first frame, also when "logo" cannot run.
+    struct EndBoost {
+        std::optional<CpuBoost::Domain>& boost;
+        ~EndBoost() { boost.reset(); }
+    } endBoost{initBoost};
     uiflow->OpenGame();
     scriptRunSingle = true;
     runstack->CallScript("logo");
     ScriptContinue();
-    initBoost.reset();
 }
 
 }  // namespace bramble

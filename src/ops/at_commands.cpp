@@ -12,6 +12,10 @@
 #include "core/utf8.h"
 #include "media/audio/audio_channel.h"
 #include "media/image/animator.h"
+#include "media/image/cutin.h"
+#include "media/image/frame_seq.h"
+#include "media/image/imaging.h"
+#include "media/image/layer_effects.h"
 #include "media/image/image_obj.h"
 #include "media/video/video.h"
 #include "ops/command_args.h"
@@ -29,7 +33,7 @@ namespace bramble {
 
 namespace at {
 
-RouteStep ParseRouteInfo(std::string_view cleanedLine) {
+std::optional<RouteStep> ParseRouteInfo(std::string_view cleanedLine) {
     const auto blank = cleanedLine.find(' ');
     std::string rest = blank == std::string_view::npos ? std::string() : std::string(cleanedLine.substr(blank + 1));
     for (char& c : rest)
@@ -37,7 +41,7 @@ RouteStep ParseRouteInfo(std::string_view cleanedLine) {
     std::vector<std::string> fields;
     for (auto& w : utf8::Split(rest, " "))
         if (!w.empty()) fields.push_back(std::move(w));
-    if (fields.size() < 2) throw std::out_of_range("RegisterRouteInfo needs at least x and y");
+    if (fields.size() < 2) return std::nullopt;
     const auto field = [&fields](std::size_t i, float fallback) {
         return i < fields.size() ? command_args::ToFloat(fields[i], "route field " + std::to_string(i)) : fallback;
     };
@@ -140,90 +144,202 @@ UIAdv::Type AdvTypeByName(std::string_view name) {
 
 // --- Sprites, move lists, cut-ins, character animations, other layers ---
 
+// "draw": the image on the slot at the legacy position over the time, no delay, no thumbnail.
+void Draw(ScriptCommands& c, const std::optional<std::string>& image, std::int32_t slot, float x, float y, float z,
+          std::int32_t time) {
+    c.ops().Op_char(image, slot, x, y, z, time, 0, false, true);
+}
+
+// Shader 0 is the plain mode, 1 the additive one (mode 3); other values keep the layer's shader.
+void ApplyShader(ImageObj& layer, std::int32_t shader) {
+    if (shader == 0) layer.SwapShader(0, true);
+    if (shader == 1) layer.SwapShader(3, true);
+}
+
+Cutin::Animation CutinAnim(std::string_view name) { return static_cast<Cutin::Animation>(at::CutinAnimation(name)); }
+
 void RegisterLayerCommands(ScriptCommands& c) {
     c.AddAt("DrawSprite", 16, [&c](const Args& a) {
-        (void)Sprite(a, 0), (void)F(a, 3), (void)F(a, 4), (void)F(a, 5), (void)F(a, 6), (void)F(a, 7);
-        (void)I(a, 11), (void)F(a, 12), (void)I(a, 13);
-        const std::int32_t time = I(a, 14);
+        const std::int32_t slot = Sprite(a, 0);
+        const float x = F(a, 3), y = F(a, 4), z = F(a, 5), px = F(a, 6), py = F(a, 7);
+        const std::int32_t shader = I(a, 11);
+        const float transparency = F(a, 12);
+        const std::int32_t order = I(a, 13), time = I(a, 14);
         const bool wait = B(a, 15);
-        pending::NotBuilt("Drawing sprites");
+        ImageObj* layer = c.host().Layer(slot);
+        if (layer) layer->FinishObjAnim();
+        Draw(c, a[1], slot, x, y, z, time);
+        if (layer) {
+            layer->SetPivotAbs(px, py);
+            ApplyShader(*layer, shader);
+            layer->SetAlpha(1.0f - transparency / 256.0f);
+            layer->SetOrder(order, false);
+        }
         if (wait) WaitForAnim(c, time);
         return true;
     });
     c.AddAt("DrawSpriteEx", 19, [&c](const Args& a) {
-        (void)Sprite(a, 0), (void)I(a, 2);
-        for (std::size_t k : {4, 5, 6, 7, 8, 15}) (void)F(a, k);
-        (void)I(a, 14), (void)I(a, 16);
-        const std::int32_t time = I(a, 17);
+        const std::int32_t slot = Sprite(a, 0);
+        const bool loop = I(a, 2) == 1;
+        const float x = F(a, 4), y = F(a, 5), z = F(a, 6), px = F(a, 7), py = F(a, 8);
+        const std::int32_t shader = I(a, 14);
+        const float opacity = F(a, 15);
+        const std::int32_t order = I(a, 16), time = I(a, 17);
         const bool wait = B(a, 18);
-        pending::NotBuilt("Drawing sprites");
+        ImageObj* layer = c.host().Layer(slot);
+        if (layer) layer->FinishObjAnim();
+        const std::string& image = a[1];
+        if (image.ends_with(".bm")) {
+            std::vector<std::string> frames;
+            std::int32_t fps = 0;
+            // A missing sequence list ends the command.
+            if (!ImgSeqData::GetSeqList(image, frames, fps) || frames.empty()) return true;
+            Draw(c, frames.front(), slot, x, y, z, time);
+            Frameseq(slot).Run(frames, fps, loop);
+        } else {
+            Draw(c, image, slot, x, y, z, time);
+        }
+        if (layer) {
+            layer->SetPivotAbs(px, py);
+            ApplyShader(*layer, shader);
+            layer->SetAlpha(opacity / 256.0f);
+            layer->SetOrder(order, false);
+        }
         if (wait) WaitForAnim(c, time);
         return true;
     });
     c.AddAt("FadeSprite", 3, [&c](const Args& a) {
-        (void)Sprite(a, 0);
+        const std::int32_t slot = Sprite(a, 0);
         const std::int32_t time = I(a, 1);
         const bool wait = B(a, 2);
-        pending::NotBuilt("Drawing sprites");
+        const ImageObj* layer = c.host().Layer(slot);
+        const platform::Vector3 at = layer ? layer->legacypos() : platform::Vector3(0.0f, 0.0f, 0.0f);
+        Draw(c, std::nullopt, slot, at.x, at.y, at.z, time);
         if (wait) WaitForAnim(c, time);
         return true;
     });
     c.AddAt("HideButKeepState", 1, [&c](const Args& a) {
-        const std::int32_t slot = Slot(a, 0);
-        if (ImageObj* layer = c.host().Layer(slot)) {
-            if (AnimatorList* list = c.host().Animators()) list->CancelName("mv_" + layer->Name());
+        if (ImageObj* layer = c.host().Layer(Slot(a, 0))) {
+            layer->CancelAnimPos();
             layer->ClearImageData();
         }
         return true;
     });
-    c.AddAt("AnimateSprite", 19, [](const Args& a) {
-        (void)Sprite(a, 0), (void)I(a, 2), (void)F(a, 3);
-        for (std::size_t k : {6, 7, 8, 9, 10}) (void)F(a, k);
-        (void)I(a, 16), (void)I(a, 17);
-        pending::NotBuilt("Sprite strips");
+    c.AddAt("AnimateSprite", 19, [&c](const Args& a) {
+        const std::int32_t slot = Sprite(a, 0);
+        const std::int32_t count = I(a, 2), interval = I(a, 3);
+        const float x = F(a, 6), y = F(a, 7), z = F(a, 8), px = F(a, 9), py = F(a, 10);
+        const std::int32_t order = I(a, 16), time = I(a, 17);
+        Draw(c, a[1], slot, x, y, z, time);
+        ImageObj* layer = c.host().Layer(slot);
+        if (!layer) return true;
+        layer->SetOrder(order, false);
+        const std::int32_t w = layer->txwidth();
+        const std::int32_t frameWidth = count > 0 ? w / count : count == -1 ? -w : 0;
+        layer->SetPivotRel(px, py, frameWidth, -1);
+        layer->SwapShader(0, true);
+        FrameseqSprite(*layer, count, interval, platform::Vector2(0.0f, -1.0f), false);
         return true;
     });
-    c.AddAt("RegisterRouteInfo", 2, SIZE_MAX, [&c](const Args&) {
+    // The line is read again with blanks as separators too, so its fields count, not its
+    // comma-separated arguments: fewer than two fields do nothing.
+    c.AddAt("RegisterRouteInfo", 1, SIZE_MAX, [&c](const Args&) {
         ScriptBramble* s = c.host().Script();
         if (!s || s->scrExecLine < 1 || static_cast<std::size_t>(s->scrExecLine) > s->lines.size()) return true;
-        const at::RouteStep step =
+        const auto step =
             at::ParseRouteInfo(ScriptBramble::CmdClean(s->lines[static_cast<std::size_t>(s->scrExecLine - 1)]));
-        (void)step;
-        pending::NotBuilt("Move lists");
+        if (step) Animator::AddMove(step->x, step->y, step->z, step->rotation, step->transparency, step->time);
         return true;
     });
-    c.AddAt("StartMovementOfBSByRouteInfo", 1, [](const Args& a) {
-        (void)Slot(a, 0);
-        pending::NotBuilt("Move lists");
+    c.AddAt("StartMovementOfBSByRouteInfo", 1, [&c](const Args& a) {
+        ImageObj* layer = c.host().Layer(Slot(a, 0));
+        AnimatorList* list = c.host().Animators();
+        if (!layer) return true;
+        if (list) {
+            list->CancelName("mv_" + layer->Name());
+            list->CancelName("ro_" + layer->Name());
+        }
+        Animator carrier(*layer, "ml_" + layer->Name());
+        carrier.ExecMoveList();
         return true;
     });
-    c.AddAt("ShowCutin", 10, [](const Args& a) {
-        (void)Slot(a, 0);
-        for (std::size_t k : {2, 3, 4, 6, 7}) (void)F(a, k);
-        (void)at::CutinAnimation(a[5]), (void)I(a, 8), (void)B(a, 9);
-        pending::NotBuilt("Cut-ins");
+    c.AddAt("ShowCutin", 10, [&c](const Args& a) {
+        const std::int32_t slot = Slot(a, 0);
+        const float x = F(a, 2), y = F(a, 3), zoom = F(a, 4), a6 = F(a, 6), a7 = F(a, 7);
+        const Cutin::Animation anim = CutinAnim(a[5]);
+        const std::int32_t moveTime = I(a, 8);
+        const bool honorLight = B(a, 9);
+        ImageObj* layer = c.host().Layer(slot);
+        if (!layer) return true;
+        layer->CancelAnimPos();
+        layer->SetPosAndScale(0.0f, 0.0f, 1.0f);
+        Cutin& cut = Cutin::Create(*layer);
+        cut.MoveTime = static_cast<float>(moveTime) / 1000.0f;
+        cut.HonorLight = honorLight;
+        cut.Activate(zoom, c.ops().stage().grabImage ? c.ops().stage().grabImage(a[1]) : nullptr);
+        switch (anim) {
+            case Cutin::Animation::Zoom:
+                cut.StartPos = platform::Vector2(x, y);
+                cut.RunZoom(a6);
+                break;
+            case Cutin::Animation::Fade:
+                cut.StartPos = platform::Vector2(x, y);
+                cut.RunFadein();
+                break;
+            case Cutin::Animation::Scroll:
+                cut.StartPos = platform::Vector2(a6, a7);
+                cut.RunScroll(platform::Vector2(x, y));
+                break;
+        }
         return true;
     });
-    c.AddAt("HideCutin", 5, [](const Args& a) {
-        (void)Slot(a, 0), (void)at::CutinAnimation(a[1]), (void)F(a, 2), (void)F(a, 3), (void)I(a, 4);
-        pending::NotBuilt("Cut-ins");
+    c.AddAt("HideCutin", 5, [&c](const Args& a) {
+        const std::int32_t slot = Slot(a, 0);
+        const Cutin::Animation anim = CutinAnim(a[1]);
+        const float a2 = F(a, 2), a3 = F(a, 3);
+        const std::int32_t time = I(a, 4);
+        ImageObj* layer = c.host().Layer(slot);
+        if (!layer) return true;
+        layer->CancelAnimPos();
+        Cutin* cut = layer->clip.get();
+        if (!cut) return true;
+        float endZoom = cut->Zoom;
+        platform::Vector2 endPos = cut->EndPos;
+        if (anim == Cutin::Animation::Zoom) endZoom = a2;
+        if (anim == Cutin::Animation::Scroll) endPos = platform::Vector2(a2, a3);
+        cut->MoveTime = static_cast<float>(time) / 1000.0f;
+        cut->Fadeout(endPos, endZoom);
         return true;
     });
-    c.AddAt("RestoreCutin", 3, [](const Args& a) {
-        (void)Slot(a, 0), (void)F(a, 1), (void)I(a, 2);
-        pending::NotBuilt("Cut-ins");
+    c.AddAt("RestoreCutin", 3, [&c](const Args& a) {
+        const std::int32_t slot = Slot(a, 0);
+        const float alpha = F(a, 1);
+        const std::int32_t time = I(a, 2);
+        ImageObj* layer = c.host().Layer(slot);
+        Cutin* cut = layer ? layer->clip.get() : nullptr;
+        if (!cut) return true;
+        cut->StartPos = cut->EndPos;
+        cut->MoveTime = static_cast<float>(time) / 1000.0f;
+        layer->SetAlpha(alpha / 256.0f);
+        cut->RunFadein();
         return true;
     });
-    c.AddAt("DeleteCutin", 1, [](const Args& a) {
-        (void)Slot(a, 0);
-        pending::NotBuilt("Cut-ins");
+    c.AddAt("DeleteCutin", 1, [&c](const Args& a) {
+        ImageObj* layer = c.host().Layer(Slot(a, 0));
+        if (layer && layer->clip) layer->clip->Destroy();
         return true;
     });
     c.AddAt("ScrollCutin", 6, [&c](const Args& a) {
-        (void)Slot(a, 0), (void)F(a, 1), (void)F(a, 2), (void)F(a, 4);
+        const std::int32_t slot = Slot(a, 0);
+        const float x = F(a, 1), y = F(a, 2), transparency = F(a, 4);
         const std::int32_t time = I(a, 3);
         const bool wait = B(a, 5);
-        pending::NotBuilt("Cut-ins");
+        ImageObj* layer = c.host().Layer(slot);
+        Cutin* cut = layer ? layer->clip.get() : nullptr;
+        if (!cut) return true;
+        cut->MoveTime = static_cast<float>(time) / 1000.0f;
+        cut->EndAlpha = 1.0f - transparency / 256.0f;
+        cut->ScrollFromCurrentPos(platform::Vector2(x, y));
         if (wait) WaitForAnim(c, time);
         return true;
     });
@@ -253,19 +369,30 @@ void RegisterLayerCommands(ScriptCommands& c) {
         pending::NotBuilt("Character animations");
         return true;
     });
-    c.AddAt("ActivateNoise", 3, [](const Args& a) {
-        (void)Sprite(a, 0), (void)I(a, 1), (void)F(a, 2);
-        pending::NotBuilt("Noise layers");
+    c.AddAt("ActivateNoise", 3, [&c](const Args& a) {
+        const std::int32_t slot = Sprite(a, 0);
+        const std::int32_t order = I(a, 1);
+        const float alpha = F(a, 2);
+        ImageObj* layer = c.host().Layer(slot);
+        if (!layer) return true;
+        const auto& grab = c.ops().stage().grabImage;
+        layer->SetImageData(grab ? grab("#000000") : nullptr, true, true);
+        pending::NotBuilt("The noise material");
+        layer->SetOrder(order, false);
+        layer->SetAlpha(alpha / 255.0f);
         return true;
     });
-    c.AddAt("ScrollSpriteContinuously", 2, [](const Args& a) {
-        (void)Sprite(a, 0), (void)F(a, 1);
-        pending::NotBuilt("Endless texture scrolls");
+    c.AddAt("ScrollSpriteContinuously", 2, [&c](const Args& a) {
+        const std::int32_t slot = Sprite(a, 0);
+        const std::int32_t speed = I(a, 1);
+        if (ImageObj* layer = c.host().Layer(slot)) ScrollSprite(*layer).Run(speed);
         return true;
     });
     c.AddAt("FloatBustshot", 10, [](const Args& a) {
-        (void)Slot(a, 0), (void)I(a, 1), (void)F(a, 2);
-        pending::NotBuilt("Bust-shot floating");
+        const std::int32_t slot = Slot(a, 0);
+        const std::int32_t amplitude = I(a, 1);
+        const float frequency = F(a, 2);
+        FloatAnim(slot).Run(frequency, static_cast<float>(amplitude / 2));
         return true;
     });
     c.AddAt("StopBustshotFloating", 1, [&c](const Args& a) {
@@ -321,22 +448,21 @@ void RegisterViewCommands(ScriptCommands& c) {
         c.AddAt(name, 2, [&c, mode = mode](const Args& a) {
             const std::int32_t time = I(a, 0);
             const bool wait = B(a, 1);
-            (void)mode;
-            pending::NotBuilt("The camera exposure");
+            c.ops().Op_cameraExp(time, mode, 0.0f);
             if (wait) WaitForAnim(c, time);
             return true;
         });
     }
-    c.AddAt("DrawFilm", 8, [](const Args& a) {
-        (void)I(a, 4), (void)I(a, 6);
-        pending::NotBuilt("The camera exposure");
+    c.AddAt("DrawFilm", 8, [&c](const Args& a) {
+        const std::int32_t level = I(a, 4), time = I(a, 6);
+        c.ops().Op_cameraExp(time, 3, -static_cast<float>(level) / 256.0f);
         return true;
     });
     c.AddAt("ZoomCamera", 3, [&c](const Args& a) {
         const std::int32_t time = I(a, 0);
-        (void)F(a, 1);
+        const float zoom = F(a, 1);
         const bool wait = B(a, 2);
-        pending::NotBuilt("The camera zoom");
+        c.ops().Op_cameraZoom(time, zoom / 100.0f);
         if (wait) WaitForAnim(c, time);
         return true;
     });
@@ -367,12 +493,12 @@ void RegisterViewCommands(ScriptCommands& c) {
         }
         return true;
     });
-    c.AddAt("OpenArchive", 1, [](const Args&) {
-        pending::NotBuilt("Image archives");
+    c.AddAt("OpenArchive", 1, [&c](const Args& a) {
+        if (Imaging* images = c.host().Images()) images->LoadArchive(a[0], true);
         return true;
     });
-    c.AddAt("CloseArchive", 1, [](const Args&) {
-        pending::NotBuilt("Image archives");
+    c.AddAt("CloseArchive", 1, [&c](const Args& a) {
+        if (Imaging* images = c.host().Images()) images->CloseArchive(a[0]);
         return true;
     });
     c.AddAt("SetLight", 3, [&c](const Args& a) {
@@ -390,10 +516,7 @@ void RegisterAudioCommands(ScriptCommands& c) {
     });
     c.AddAt("PlanToPlayVoice", 2, [&c](const Args& a) {
         const std::int32_t channel = I(a, 0);
-        std::string file = a[1];
-        file.erase(0, file.find_first_not_of(' '));
-        file.erase(file.find_last_not_of(' ') + 1);
-        c.ops().Op_voice(file, channel);
+        c.ops().Op_voice(std::string(utf8::Trim(a[1])), channel);
         return true;
     });
     c.AddAt("SetBackgroundMoan", 1, [&c](const Args& a) {

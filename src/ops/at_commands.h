@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,9 @@ struct RouteStep {
     float rotation = 0.0f;       // degrees
 };
 // Reads the fields of a cleaned "RegisterRouteInfo" line: after the first blank, blanks and
-// commas both separate them. FormatError for a field that is not a number; std::out_of_range for
-// fewer than two fields.
-RouteStep ParseRouteInfo(std::string_view cleanedLine);
+// commas both separate them. Nothing for fewer than two fields; FormatError for a field that is
+// not a number.
+std::optional<RouteStep> ParseRouteInfo(std::string_view cleanedLine);
 
 // The parameter text of "SetAudioEffect": name=value pairs joined by "&". FormatError for a
 // pair without "=" or with a value that is not a number.

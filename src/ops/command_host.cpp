@@ -32,6 +32,7 @@ public:
         return nullptr;
     }
     ImageObj* SpeakerThumb() override { return nullptr; }
+    Imaging* Images() override { return nullptr; }
     bool RequireVideo(const std::string& fileName) override {
         (void)fileName;
         return false;

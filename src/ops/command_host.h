@@ -18,6 +18,7 @@ namespace bramble {
 class AnimatorList;
 class AudioChannel;
 class ImageObj;
+class Imaging;
 class ObjTiming;
 class ScreenExpose;
 class ScriptBramble;
@@ -56,6 +57,7 @@ public:
     // Character layer `slot` (0 to 17) and the speaker-thumbnail layer.
     virtual ImageObj* Layer(std::int32_t slot) = 0;
     virtual ImageObj* SpeakerThumb() = 0;
+    virtual Imaging* Images() = 0;
 
     // --- Downloads ---
     // The movie file ("OP.mp4") is downloaded; otherwise the download screen opens for it and

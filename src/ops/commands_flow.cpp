@@ -10,6 +10,7 @@
 #include "media/assets/util_text.h"
 #include "media/audio/audio_channel.h"
 #include "media/image/animator.h"
+#include "media/image/layer_effects.h"
 #include "media/image/screen_effects.h"
 #include "media/video/video.h"
 #include "ops/command_args.h"
@@ -59,6 +60,19 @@ std::int64_t SoundLabel(CommandHost& host, const std::string& track, const std::
     if (it == labels.end())
         throw std::out_of_range("The sound label \"" + label + "\" is not in " + track + ".opus.sli");
     return it->second;
+}
+
+SoundArgs ReadSoundArgs(const CommandArgs& a, CommandHost& host, const std::string& name) {
+    SoundArgs out;
+    if (const auto label = a.Get("START")) out.pos = static_cast<std::int32_t>(SoundLabel(host, name, *label));
+    out.time = a.Int("TIME", 0);
+    // DELAYMS is a count of sample frames, as DELAY is: 500 is 500 samples, not 500 ms.
+    out.delay = a.Int("DELAYMS", 0);
+    if (const auto n = a.OptInt("DELAY")) out.delay = static_cast<std::int32_t>(VoicePosition(host, *n, "DELAY"));
+    if (a.Has("PITCH")) out.pitch = a.Float("PITCH", 100.0f) / 100.0f;
+    if (a.Has("PAN")) out.pan = PanFromScript(a.Float("PAN", 64.0f));
+    if (a.Has("VOL")) out.vol = a.Float("VOL", 128.0f) / 128.0f;
+    return out;
 }
 
 SelectMenu ParseSelect(std::string_view raw) {
@@ -157,8 +171,8 @@ std::int32_t Quake(ScriptCommands& c, const ScriptCommand& cmd) {
     const std::int32_t time = a.Int("TIME", 500);
     float delayMs = static_cast<float>(a.Int("DELAYMS", 0));
     if (const auto n = a.OptInt("DELAY")) delayMs = static_cast<float>(flow::VoicePosition(c.host(), *n, "DELAY")) / 48.0f;
-    (void)level, (void)vector, (void)time, (void)delayMs;
-    pending::NotBuilt("The whole-view shake");
+    ShakeAnim(ShakeAnim::kWholeView)
+        .Run(static_cast<float>(time) / 1000.0f, vector, level, delayMs / 1000.0f);
     c.host().VibratePad();
     return 1;
 }
@@ -170,8 +184,7 @@ std::int32_t Sight(ScriptCommands& c, const ScriptCommand& cmd) {
     const std::int32_t y = a.Int("Y", 0);
     const std::int32_t time = a.Int("TIME", 0);
     const bool wait = a.Bool("WAIT", !cmd.noWait);
-    (void)x, (void)y;
-    pending::NotBuilt("The scene camera move");
+    c.ops().MoveCam(platform::Vector2(static_cast<float>(x), static_cast<float>(y)), static_cast<float>(time) / 1000.0f);
     if (wait) WaitForAnim(c, time);
     return 1;
 }
@@ -181,7 +194,7 @@ std::int32_t Flash(ScriptCommands& c, const ScriptCommand& cmd) {
     const std::int32_t pulse = a.Int("INT", 100);
     const std::int32_t rep = a.Int("REP", 1);
     if (UIAdv* adv = c.host().Adv()) adv->AdvGrp_Hide(false, true);
-    pending::NotBuilt("The view flash");
+    FlashAnim(static_cast<float>(pulse) / 1000.0f, rep).Run();
     WaitForAnim(c, pulse * (rep + 2));
     return 1;
 }
@@ -263,7 +276,8 @@ std::int32_t Bgm(ScriptCommands& c, const ScriptCommand& cmd) {
     }
     if (const auto label = a.Get("START")) {
         const std::int64_t position = flow::SoundLabel(c.host(), word, *label);
-        if (AudioChannel* bgm = c.host().Channel(0)) bgm->SetPosSamples(position);
+        if (AudioChannel* bgm = c.host().Channel(static_cast<std::int32_t>(AudioChannel::ChName::bgm)))
+            bgm->SetPosSamples(position);
     }
     return 1;
 }
@@ -284,15 +298,9 @@ std::int32_t Sfx(ScriptCommands& c, const ScriptCommand& cmd) {
         WaitForRest(c, *channel);
         return 0;
     }
-    std::int32_t pos = 0;
-    if (const auto label = a.Get("START")) pos = static_cast<std::int32_t>(flow::SoundLabel(host, word, *label));
-    const std::int32_t time = a.Int("TIME", 0);
-    // DELAYMS is a count of sample frames, as DELAY is: 500 is 500 samples.
-    std::int32_t delay = a.Int("DELAYMS", 0);
-    if (const auto n = a.OptInt("DELAY")) delay = static_cast<std::int32_t>(flow::VoicePosition(host, *n, "DELAY"));
-    const float pitch = a.Has("PITCH") ? a.Float("PITCH", 100.0f) / 100.0f : 1.0f;
-    const float pan = a.Has("PAN") ? flow::PanFromScript(a.Float("PAN", 64.0f)) : 0.0f;
-    const float vol = a.Has("VOL") ? a.Float("VOL", 128.0f) / 128.0f : 1.0f;
+    const flow::SoundArgs sa = flow::ReadSoundArgs(a, host, word);
+    const std::int32_t time = sa.time, pos = sa.pos, delay = sa.delay;
+    const float pitch = sa.pitch, pan = sa.pan, vol = sa.vol;
     ScriptOps& ops = c.ops();
     if (word == "stop" || word == "fadeout") {
         ops.Op_sfx(std::nullopt, slot, 0.0f, 1.0f, time, false, 0, 0, 1.0f);
@@ -383,8 +391,8 @@ void RegisterFlowCommands(ScriptCommands& commands) {
         commands.host().StopSkipping();
         return 1;
     });
-    commands.AddPlain("clear", [](const ScriptCommand&) {
-        pending::NotBuilt("Clearing the character layers");
+    commands.AddPlain("clear", [&commands](const ScriptCommand&) {
+        commands.ops().Op_clear();
         return 1;
     });
 }

@@ -13,6 +13,7 @@
 #include "media/image/screen_effects.h"
 #include "ops/script_ops.h"
 #include "platform/render.h"
+#include "platform/render_device.h"
 
 namespace bramble {
 
@@ -77,12 +78,14 @@ void ScriptOps::HideTextWindow() {
 void ScriptOps::UpdateXbgTexture(const std::shared_ptr<platform::Texture>& tex) {
     platform::GameObject* xbg = stage_.xbg;
     if (!tex || !xbg) return;
-    if (stage_.viewimg && stage_.viewimg->texture) {
-        const platform::Texture& view = *stage_.viewimg->texture;
-        if (tex->width() != view.width() || tex->height() != view.height()) {
-            tex->Reinitialize(view.width(), view.height(), view.format(), false);
+    // The last composed frame: the game view's render texture copied on the device.
+    auto* view = stage_.viewimg ? dynamic_cast<platform::RenderTexture*>(stage_.viewimg->texture.get()) : nullptr;
+    platform::RenderDevice* device = platform::RenderDevice::Current();
+    if (view && device) {
+        if (tex->width() != view->width() || tex->height() != view->height()) {
+            tex->Reinitialize(view->width(), view->height(), tex->format(), false);
         }
-        tex->pixels = view.pixels;
+        device->CopyTexture(*view, *tex);
     }
     xbg->SetActive(true);
     xbg->transform().SetLocalScale(platform::Vector3(1920.0f / static_cast<float>(std::max(tex->width(), 1)),

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <thread>
 
 #include "core/error.h"
 #include "core/log.h"
 #include "prefs/engine_prefs.h"
 #include "engine/engine_main.h"
+#include "platform/async.h"
 #include "engine_harness.h"
 #include "media/assets/pk_main.h"
 #include "media/assets/util_text.h"
@@ -17,6 +19,7 @@
 #include "platform/render.h"
 #include "platform/task.h"
 #include "screens/ui_adv_mode.h"
+#include "script/read_tracker.h"
 #include "script/script_bramble.h"
 #include "state/backlog.h"
 
@@ -167,6 +170,8 @@ TEST(EngineStartup, VersionAndOptionFiles) {
         EXPECT_EQ(e.useSteam, c.steam);
         EXPECT_EQ(e.runopts.ShowErrorText, c.showErrorText);
         EXPECT_EQ(e.runopts.UnlockGallery, c.unlockGallery);
+        // The option reaches the unlock library: every item counts as unlocked.
+        EXPECT_EQ(e.imgtrack->ImgStat("an item no list names"), c.unlockGallery);
         EXPECT_EQ(h.objects.dataText->activeSelf(), c.showErrorText);
         // All-ages puts the censored folders ahead of their twins (and only then).
         const auto& img = AssetIO::Lookup(AssetIO::SubDir::img);
@@ -218,6 +223,41 @@ TEST(EngineStartup, GameViewSizeFollowsTheScreen) {
                   c.mode == 1 ? platform::CanvasScaler::ScreenMatchMode::Shrink
                               : platform::CanvasScaler::ScreenMatchMode::Expand);
     }
+}
+
+TEST(EngineStartup, AFailedLogoStillEndsTheStartupBoost) {
+    fixtures::GameFolderBuilder game;
+    game.System("def/prevscript.csv", "main,\n")
+        .System("def/cglist.csv", "")
+        .System("def/replaylist.csv", "")
+        .System("def/bgm.csv", "")
+        .System("scripts/main.bs5", "【A】one\n");  // and no "logo"
+    EngineHarness h(game);
+    EngineMain& e = h.Create();
+    EXPECT_TRUE(h.services->devicePerformance().cpuBoost());
+    h.Frames(1);
+    EXPECT_NE(e.startupError.find("logo"), std::string::npos) << e.startupError;
+    EXPECT_FALSE(e.initBoost.has_value());
+    EXPECT_FALSE(h.services->devicePerformance().cpuBoost());
+}
+
+TEST(EngineStartup, TheLanguageOfOneRunIsNotStored) {
+    EngineHarness::Options options;
+    options.language = platform::SystemLanguage::Japanese;
+    options.forcedLanguage = 0;  // en
+    EngineHarness h(GameWithMain("【A】one\n"), options);
+    EngineMain& e = h.Create();
+    h.Frames(1);
+    EXPECT_EQ(EngineMain::lang, EngineMain::Language::en);
+    EXPECT_EQ(e.prefs->sysLang.value, 1);  // the stored (here the device's) language stays
+}
+
+TEST(EngineStartup, TheWorkerPoolUsesThePerformanceService) {
+    EngineHarness h(GameWithMain("【A】one\n"));
+    h.Create();
+    h.Frames(1);
+    const auto cores = static_cast<std::int32_t>(std::thread::hardware_concurrency());
+    EXPECT_EQ(h.objects.async->workerCount(), cores > 2 ? cores - 1 : 1);
 }
 
 TEST(EngineStartup, FrameLoopFollowsScreenChanges) {

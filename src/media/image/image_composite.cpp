@@ -25,20 +25,6 @@ std::shared_ptr<platform::Material> OwnMaterial(const char* shader) {
     return std::make_shared<platform::Material>(platform::Shader::Find(shader), shader);
 }
 
-struct Rgba {
-    float r, g, b, a;
-};
-
-// Pixel (x, y from the bottom) of a texture in its own byte order; transparent when it has no
-// pixels.
-Rgba Texel(const platform::Texture& t, std::int32_t x, std::int32_t y) {
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width()) + static_cast<std::size_t>(x)) * 4u;
-    if (i + 3 >= t.pixels.size()) return {0, 0, 0, 0};
-    const std::uint8_t* p = t.pixels.data() + i;
-    if (t.format() == platform::TextureFormat::ARGB32) return {p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f, p[0] / 255.0f};
-    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
-}
-
 std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 }  // namespace
@@ -72,7 +58,9 @@ void ImageComposite::ImgLayer::SetShader(const ImageData& image) {
 }
 
 void ImageComposite::ImgLayer::SetImageData(std::shared_ptr<ImageData> idata, platform::Vector2 offset) {
-    ImageData::Release(image_);
+    // The same image again keeps its one count; another one gives the held one back first.
+    const bool same = idata && idata == image_;
+    if (!same) ImageData::Release(image_);
     ownMaterial_.reset();
     platform::Transform& t = layerobj->transform();
     const float depth = -static_cast<float>(layernum);
@@ -82,8 +70,10 @@ void ImageComposite::ImgLayer::SetImageData(std::shared_ptr<ImageData> idata, pl
         t.SetLocalScale(platform::Vector3(1.0f, 1.0f, 1.0f));
         sr->sprite = idata->sprite;
         scalever_ = idata->scalever;
-        idata->RefUp(parent_.imaging_.now());
-        image_ = std::move(idata);
+        if (!same) {
+            idata->RefUp(parent_.imaging_.now());
+            image_ = std::move(idata);
+        }
         SetShader(*image_);
         return;
     }
@@ -268,16 +258,19 @@ std::shared_ptr<platform::Texture> ImageComposite::CreateTex(bool allowpad, std:
 void ImageComposite::DrawLayers(platform::RenderTexture& target, platform::Vector3 centre) const {
     const std::int32_t W = target.width();
     const std::int32_t H = target.height();
-    std::vector<float> acc(static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * 4u, 0.0f);
+    // The target starts cleared to transparent black; bytes A R G B.
+    target.pixels.assign(static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * 4u, 0);
     const float left0 = centre.x - static_cast<float>(W) / 2.0f;
     const float bottom0 = centre.y - static_cast<float>(H) / 2.0f;
     const platform::Vector3 group = compobj_.transform().localPosition();
+    std::vector<std::int32_t> columns;
     // Higher layer numbers sit nearer the camera: draw from 0 up.
     for (const auto& layerPtr : layers_) {
         const ImgLayer& layer = *layerPtr;
         if (!layer.layerobj->activeSelf() || !layer.sr->sprite || !layer.sr->sprite->texture) continue;
         const platform::Sprite& sprite = *layer.sr->sprite;
         const platform::Texture& tex = *sprite.texture;
+        if (tex.pixels.size() < static_cast<std::size_t>(tex.width()) * static_cast<std::size_t>(tex.height()) * 4u) continue;
         const platform::Vector3 pos = layer.layerobj->transform().localPosition();
         const platform::Vector3 scale = layer.layerobj->transform().localScale();
         const float ppu = sprite.pixelsPerUnit > 0.0f ? sprite.pixelsPerUnit : 1.0f;
@@ -291,45 +284,72 @@ void ImageComposite::DrawLayers(platform::RenderTexture& target, platform::Vecto
         const platform::Vector2 st = material ? material->mainTextureScale : platform::Vector2(1.0f, 1.0f);
         const bool multiply = layer.image() && layer.image()->layermode == ImageData::Mode::Multiply;
         const platform::Color tint = layer.sr->color;
+        const bool plainTint = tint == platform::Color::white();
+        const bool argb = tex.format() == platform::TextureFormat::ARGB32;
         const std::int32_t x0 = std::max(0, static_cast<std::int32_t>(std::floor(qx - left0)));
         const std::int32_t x1 = std::min(W, static_cast<std::int32_t>(std::ceil(qx + qw - left0)));
         const std::int32_t y0 = std::max(0, static_cast<std::int32_t>(std::floor(qy - bottom0)));
         const std::int32_t y1 = std::min(H, static_cast<std::int32_t>(std::ceil(qy + qh - bottom0)));
+        if (x0 >= x1 || y0 >= y1) continue;
         const float tw = static_cast<float>(tex.width());
         const float th = static_cast<float>(tex.height());
+        // The source column of every target column (nearest texel), -1 outside the quad.
+        columns.assign(static_cast<std::size_t>(x1 - x0), -1);
+        for (std::int32_t ox = x0; ox < x1; ++ox) {
+            const float u = (left0 + static_cast<float>(ox) + 0.5f - qx) / qw;
+            if (u < 0.0f || u >= 1.0f) continue;
+            const float tu = ((sprite.rect.x + u * sprite.rect.width) / tw) * st.x + off.x;
+            columns[static_cast<std::size_t>(ox - x0)] =
+                std::clamp(static_cast<std::int32_t>(std::floor(tu * tw)), 0, tex.width() - 1);
+        }
         for (std::int32_t oy = y0; oy < y1; ++oy) {
             const float v = (bottom0 + static_cast<float>(oy) + 0.5f - qy) / qh;
             if (v < 0.0f || v >= 1.0f) continue;
             const float tv = ((sprite.rect.y + v * sprite.rect.height) / th) * st.y + off.y;
             const auto sy = std::clamp(static_cast<std::int32_t>(std::floor(tv * th)), 0, tex.height() - 1);
+            const std::uint8_t* srcRow = tex.pixels.data() + static_cast<std::size_t>(sy) * static_cast<std::size_t>(tex.width()) * 4u;
+            std::uint8_t* dstRow = target.pixels.data() + static_cast<std::size_t>(oy) * static_cast<std::size_t>(W) * 4u;
             for (std::int32_t ox = x0; ox < x1; ++ox) {
-                const float u = (left0 + static_cast<float>(ox) + 0.5f - qx) / qw;
-                if (u < 0.0f || u >= 1.0f) continue;
-                const float tu = ((sprite.rect.x + u * sprite.rect.width) / tw) * st.x + off.x;
-                const auto sx = std::clamp(static_cast<std::int32_t>(std::floor(tu * tw)), 0, tex.width() - 1);
-                Rgba s = Texel(tex, sx, sy);
-                s = {s.r * tint.r, s.g * tint.g, s.b * tint.b, s.a * tint.a};
-                float* d = acc.data() + (static_cast<std::size_t>(oy) * static_cast<std::size_t>(W) + static_cast<std::size_t>(ox)) * 4u;
+                const std::int32_t sx = columns[static_cast<std::size_t>(ox - x0)];
+                if (sx < 0) continue;
+                const std::uint8_t* p = srcRow + static_cast<std::size_t>(sx) * 4u;
+                std::uint8_t* d = dstRow + static_cast<std::size_t>(ox) * 4u;
+                std::uint8_t a = argb ? p[0] : p[3];
+                std::uint8_t r = argb ? p[1] : p[0];
+                std::uint8_t g = argb ? p[2] : p[1];
+                std::uint8_t b = argb ? p[3] : p[2];
+                if (!plainTint) {
+                    r = Byte(r / 255.0f * tint.r);
+                    g = Byte(g / 255.0f * tint.g);
+                    b = Byte(b / 255.0f * tint.b);
+                    a = Byte(a / 255.0f * tint.a);
+                }
                 if (multiply) {
                     // dst x src, faded toward no change by the source's alpha.
-                    d[0] *= 1.0f + (s.r - 1.0f) * s.a;
-                    d[1] *= 1.0f + (s.g - 1.0f) * s.a;
-                    d[2] *= 1.0f + (s.b - 1.0f) * s.a;
-                } else {
-                    d[0] = s.r * s.a + d[0] * (1.0f - s.a);
-                    d[1] = s.g * s.a + d[1] * (1.0f - s.a);
-                    d[2] = s.b * s.a + d[2] * (1.0f - s.a);
-                    d[3] = s.a + d[3] * (1.0f - s.a);
+                    auto mul = [a](std::uint8_t dst, std::uint8_t src) {
+                        const int m = 255 * 255 - a * (255 - src);  // 255 x (1 + (src - 1) x alpha), x 255
+                        return static_cast<std::uint8_t>((dst * m + 255 * 255 / 2) / (255 * 255));
+                    };
+                    d[1] = mul(d[1], r);
+                    d[2] = mul(d[2], g);
+                    d[3] = mul(d[3], b);
+                    continue;
                 }
+                if (a == 255) {
+                    d[0] = 255;
+                    d[1] = r;
+                    d[2] = g;
+                    d[3] = b;
+                    continue;
+                }
+                if (a == 0) continue;
+                const int ia = 255 - a;
+                d[0] = static_cast<std::uint8_t>(a + (d[0] * ia + 127) / 255);
+                d[1] = static_cast<std::uint8_t>((r * a + d[1] * ia + 127) / 255);
+                d[2] = static_cast<std::uint8_t>((g * a + d[2] * ia + 127) / 255);
+                d[3] = static_cast<std::uint8_t>((b * a + d[3] * ia + 127) / 255);
             }
         }
-    }
-    target.pixels.resize(acc.size());
-    for (std::size_t i = 0; i < acc.size(); i += 4) {
-        target.pixels[i] = Byte(acc[i + 3]);
-        target.pixels[i + 1] = Byte(acc[i]);
-        target.pixels[i + 2] = Byte(acc[i + 1]);
-        target.pixels[i + 3] = Byte(acc[i + 2]);
     }
 }
 

@@ -175,7 +175,8 @@ ImageData::LoadResult ImageData::ImageFromFile2(std::string_view fname, Stream* 
         }
     }
     std::int32_t found = 1;
-    std::optional<ImageBuffer> buffer = DecodeToBuffer(FindImagePath(fname, found), found);
+    std::unique_ptr<Stream> file = FindImagePath(fname, found);
+    std::optional<ImageBuffer> buffer = DecodeToBuffer(std::move(file), found);
     if (!buffer) {
         fn.clear();
         return LoadResult::NotFound;
@@ -231,7 +232,7 @@ void ImageData::ImageFromFile(std::string_view fname) {
         const auto g = id.size() == 7 ? Hex2(std::string_view(id).substr(3, 2)) : std::nullopt;
         const auto b = id.size() == 7 ? Hex2(std::string_view(id).substr(5, 2)) : std::nullopt;
         if (r && g && b) {
-            ImageFromColor(id, *r, *g, *b);
+            ImageFromColor(fname, *r, *g, *b);
             return;
         }
     }

@@ -30,15 +30,19 @@ std::vector<std::string> FieldsAfter(std::string_view text, std::string_view pre
     return p;
 }
 
-// Owns a layer's extra offset while the effect runs; puts it back to 0 when the effect goes,
-// unless a newer effect took the offset over.
+// Owns a layer's extra offset while the effect runs: the newest effect claims it, an older one
+// then writes nothing, and only the owner puts it back to 0 when it goes.
 struct OffsetHolder {
     ImageObj* layer = nullptr;
     std::weak_ptr<void> life;
 
+    void Claim(ImageObj& l) {
+        layer = &l;
+        life = l.lifetime();
+        l.offsetOwner = this;
+    }
     void Set(platform::Vector3 offset) {
-        if (life.expired()) return;
-        layer->offsetOwner = this;
+        if (life.expired() || layer->offsetOwner != this) return;
         layer->offsetpos = offset;
         layer->UpdatePos();
     }
@@ -56,11 +60,13 @@ struct OffsetHolder {
 
 void Wobble::Apply(ImageObj& img) {
     std::shared_ptr<platform::Material> shared = img.mat();
-    if (!shared || !shared->shader() || !shared->shader()->HasProperty("_Wobble")) return;
+    const bool declares = shared && shared->shader() && shared->shader()->HasProperty("_Wobble");
+    if (!declares && img.curshader != 7) return;
     if (Period == 0) Period = 1;
     const float w = static_cast<float>(img.txwidth());
     const float h = static_cast<float>(img.txheight());
     if (w <= 0.0f || h <= 0.0f) return;
+    if (!img.sr->drawnMaterial()) img.sr->SetSharedMaterial(std::make_shared<platform::Material>(nullptr));
     std::shared_ptr<platform::Material> m = img.sr->material();
     m->SetFloat("_Wobble", static_cast<float>(Amplitude) / w);
     m->SetFloat("_WobbleSpeed", Speed / w);
@@ -111,8 +117,7 @@ void FloatAnim::Run(float Yfreq, float Yamp) {
     }
     yamp = Yamp + 2.0f;
     auto holder = std::make_shared<OffsetHolder>();
-    holder->layer = c;
-    holder->life = c->lifetime();
+    holder->Claim(*c);
     const float amp = yamp;
     auto a = MakeCallback("fl_" + c->Name(), 31.415928f / Yfreq, [holder, amp](float r) {
         holder->Set(platform::Vector3(0.0f, std::sin(2.0f * kPi * r) * amp, 0.0f));
@@ -161,10 +166,7 @@ void ShakeAnim::Run(float t, std::int32_t dir, std::int32_t level, float delay) 
         bool loop;
     };
     auto st = std::make_shared<State>();
-    if (c) {
-        st->holder.layer = c;
-        st->holder.life = c->lifetime();
-    }
+    if (c) st->holder.Claim(*c);
     st->view = obj;
     st->xfreq = xfreq;
     st->yfreq = yfreq;
@@ -246,7 +248,7 @@ void TurnEffect::Show(ImageObj& objs, std::shared_ptr<ImageData> imgdata, float 
     platform::GameObject& parent = scene.CreateObject("TurnEffect", &objs.group);
     parent.transform().SetLocalPosition(platform::Vector3(32.0f, 32.0f, -0.1f));
     auto diagonals = std::make_shared<std::vector<platform::Handle<platform::GameObject>>>(kDiagonals);
-    const auto shader = platform::Shader::Find("TexStatic");
+    const auto shader = platform::Shader::Find("Quad");
     for (std::int32_t i = 0; i < kRows; ++i) {
         for (std::int32_t j = 0; j < kColumns; ++j) {
             const std::int32_t d = i + j;
@@ -264,7 +266,7 @@ void TurnEffect::Show(ImageObj& objs, std::shared_ptr<ImageData> imgdata, float 
                 platform::GameObject& quad = scene.CreateObject(side == 0 ? "old" : "new", &tile);
                 quad.transform().SetLocalScale(platform::Vector3(64.0f, 64.0f, 1.0f));
                 auto& mr = quad.AddComponent<platform::MeshRenderer>();
-                auto m = std::make_shared<platform::Material>(shader, "TexStatic");
+                auto m = std::make_shared<platform::Material>(shader, "Quad");
                 m->SetTexture("_MainTex", side == 0 ? oldFrame : image->tx);
                 m->mainTextureScale = texScale;
                 m->mainTextureOffset = texOffset;

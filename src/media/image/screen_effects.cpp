@@ -6,7 +6,9 @@
 #include "core/log.h"
 #include "media/image/animator.h"
 #include "media/image/layer_context.h"
+#include "platform/codecs/picture_codec.h"
 #include "platform/render.h"
+#include "platform/render_device.h"
 
 namespace bramble {
 
@@ -143,7 +145,7 @@ float FlashAnim::ExposureAt(float r) const {
     return std::max(std::sin(std::fmod(ft * r, fl1) * 4.712389f / fl1), 0.0f);
 }
 
-void FlashAnim::Run() {
+void FlashAnim::Run() const {
     const FlashAnim self = *this;
     QueueAnimator(MakeCallback("flash", ft,
                                [self](float r) {
@@ -170,43 +172,35 @@ void ScreenCap::Start() {
 
 bool ScreenCap::TakePic() { return inst && inst->TakePicRT(); }
 
-std::vector<std::uint8_t> ScreenCap::ToTopDownRgb(const std::vector<std::uint8_t>& argb, std::int32_t width,
-                                                  std::int32_t height) {
-    const auto w = static_cast<std::size_t>(std::max(width, 0));
-    const auto h = static_cast<std::size_t>(std::max(height, 0));
-    std::vector<std::uint8_t> rgb(w * h * 3, 0);
-    if (argb.size() < w * h * 4) return rgb;
-    for (std::size_t row = 0; row < h; ++row) {
-        const std::uint8_t* src = argb.data() + (h - 1 - row) * w * 4;  // bottom row first in the texture
-        std::uint8_t* dst = rgb.data() + row * w * 3;
-        for (std::size_t x = 0; x < w; ++x) {
-            dst[x * 3 + 0] = src[x * 4 + 1];
-            dst[x * 3 + 1] = src[x * 4 + 2];
-            dst[x * 3 + 2] = src[x * 4 + 3];
-        }
-    }
-    return rgb;
-}
-
 bool ScreenCap::TakePicRT() {
     pngdata.clear();
     auto rt = std::make_shared<platform::RenderTexture>(kWidth, kHeight, 0);
     rt->Create();
     const bool wasActive = gameObject().activeSelf();
     gameObject().SetActive(true);
+    std::vector<std::uint8_t> rgba;
+    platform::RenderDevice* device = platform::RenderDevice::Current();
     if (minicam) {
         minicam->targetTexture = rt;
         minicam->Render();
         minicam->targetTexture = nullptr;
     }
+    if (device) rgba = device->ReadPixels(*rt, platform::PixelRect{0, 0, kWidth, kHeight});
     gameObject().SetActive(wasActive);
-    const std::vector<std::uint8_t> rgb = ToTopDownRgb(rt->pixels, kWidth, kHeight);
     rt->Release();
-    if (!encoder) {
-        log::InfoOnce("No picture encoder is set; save thumbnails stay empty.");
-        return false;
+    const std::size_t size = static_cast<std::size_t>(kWidth) * kHeight * 4;
+    if (rgba.size() != size) {
+        // No device (or a short read): a black picture of the right size.
+        rgba.assign(size, 0);
+        for (std::size_t i = 3; i < size; i += 4) rgba[i] = 255;
     }
-    pngdata = encoder(rgb, kWidth, kHeight);
+    try {
+        // Rows bottom first, as every device gives them; the encoder writes them top first.
+        pngdata = platform::EncodeJpeg(rgba, kWidth, kHeight, kJpegQuality);
+    } catch (const std::exception& e) {
+        log::Error(std::string("The save thumbnail could not be encoded: ") + e.what());
+        pngdata.clear();
+    }
     return !pngdata.empty();
 }
 

@@ -5,7 +5,6 @@
 // flash of exposure pulses (FlashAnim), and the save-thumbnail capture (ScreenCap).
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -86,7 +85,7 @@ private:
 class FlashAnim {
 public:
     FlashAnim(float t, std::int32_t n);
-    void Run();
+    void Run() const;
     // The exposure at progress r.
     float ExposureAt(float r) const;
 
@@ -94,15 +93,13 @@ public:
     float ft = 0.0f;
 };
 
-// Renders the small thumbnail of a save: 322 x 181 pixels, JPEG.
+// Renders the small thumbnail of a save: 322 x 181 pixels, JPEG, through the current render
+// device (without one the picture is black).
 class ScreenCap : public platform::Component {
 public:
     static constexpr std::int32_t kWidth = 322;
     static constexpr std::int32_t kHeight = 181;
-
-    // Encodes top-down 24-bit RGB rows as JPEG (the engine's default quality); empty on failure.
-    using JpegEncoder = std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>& rgb,
-                                                                std::int32_t width, std::int32_t height)>;
+    static constexpr std::int32_t kJpegQuality = 75;
 
     ~ScreenCap() override;
     void Awake() override;
@@ -112,12 +109,8 @@ public:
     bool TakePicRT();
     // The last capture's JPEG bytes (empty: none); the save writer takes and clears them.
     const std::vector<std::uint8_t>& picture() const { return pngdata; }
-    // Texture rows (bottom row first, four bytes ARGB) to top-down RGB rows.
-    static std::vector<std::uint8_t> ToTopDownRgb(const std::vector<std::uint8_t>& argbBottomUp, std::int32_t width,
-                                                  std::int32_t height);
 
     static inline std::vector<std::uint8_t> pngdata;
-    static inline JpegEncoder encoder;
     platform::Camera* minicam = nullptr;
     static ScreenCap* inst;
 };
