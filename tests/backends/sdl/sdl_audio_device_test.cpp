@@ -34,6 +34,7 @@ TEST_F(SdlAudioDeviceTest, DummyDriverRunsSilentAndSaysSo) {
     log::Capture capture;
     EXPECT_EQ(SdlAudioDevice::Open(), nullptr);
     EXPECT_TRUE(capture.contains("stays silent"));
+    EXPECT_NE(SdlAudioDevice::WhySilent().find("\"dummy\""), std::string::npos) << SdlAudioDevice::WhySilent();
     EXPECT_FALSE(platform::AudioEngine::Instance().hasDevice());
 }
 
