@@ -9,6 +9,7 @@
 
 #include "backends/gl/gl_device.h"
 #include "backends/sdl/sdl_app_services.h"
+#include "backends/sdl/sdl_audio_device.h"
 #include "backends/sdl/sdl_window.h"
 #include "engine/engine_main.h"
 #include "engine/headless_runner.h"
@@ -94,6 +95,9 @@ int RunWindowed(const RunOptions& options, std::ostream& out, std::ostream& err)
         return kExitError;
     }
     platform::RenderDevice::SetCurrent(&window->device());
+    // Sound on SDL's output; with the dummy driver or none the run is silent (said once).
+    const std::unique_ptr<sdl::SdlAudioDevice> audio = sdl::SdlAudioDevice::Open();
+    if (!audio) err << "bramble: " << sdl::SdlAudioDevice::WhySilent() << '\n';
 
     int code = kExitError;
     std::string message;
