@@ -18,6 +18,8 @@
 #include "media/image/layer_effects.h"
 #include "media/image/image_obj.h"
 #include "media/video/video.h"
+#include "platform/render.h"
+#include "platform/render_shaders.h"
 #include "ops/command_args.h"
 #include "ops/command_host.h"
 #include "ops/commands_flow.h"
@@ -377,7 +379,7 @@ void RegisterLayerCommands(ScriptCommands& c) {
         if (!layer) return true;
         const auto& grab = c.ops().stage().grabImage;
         layer->SetImageData(grab ? grab("#000000") : nullptr, true, true);
-        pending::NotBuilt("The noise material");
+        if (layer->sr) layer->sr->SetOwnMaterial(std::make_shared<platform::Material>(platform::Shader::Find(platform::shaders::kNoise)));
         layer->SetOrder(order, false);
         layer->SetAlpha(alpha / 255.0f);
         return true;

@@ -17,6 +17,8 @@
 #include "media/image/animator.h"
 #include "media/image/image_obj.h"
 #include "media/image/screen_effects.h"
+#include "platform/render.h"
+#include "platform/render_shaders.h"
 #include "ops/script_ops.h"
 #include "screens/ui_adv.h"
 #include "script/script_bramble.h"
@@ -175,6 +177,45 @@ TEST(Commands, AtCommandsOfLayersAudioAndView) {
              EXPECT_EQ(r.e->achannels.bgm->effect, AudioEffect::None);
              EXPECT_EQ(r.h.text(), "x");
          }},
+        {"a noise layer", "@ActivateNoise 1,4,51\n【A】x\n",
+         [](StoryRun& r) {
+             ImageObj& layer = *r.e->chars[11];
+             EXPECT_NE(layer.GetImage(), nullptr);
+             EXPECT_FLOAT_EQ(layer.alpha(), 0.2f);
+             ASSERT_NE(layer.sr, nullptr);
+             ASSERT_NE(layer.sr->material(), nullptr);
+             EXPECT_EQ(layer.sr->material()->shader()->name(), platform::shaders::kNoise);
+         }},
+        {"a frame sequence sprite takes an opacity", "@DrawSpriteEx 3,#00ff00,0,0,10,20,0,0,0,0,0,0,0,0,0,64,5,0,false\n【A】x\n",
+         [](StoryRun& r) { EXPECT_FLOAT_EQ(r.e->chars[13]->alpha(), 0.25f); }},
+        {"a sprite hidden with its state kept",
+         "@DrawSprite 2,#ff0000,0,10,20,0,0,0,0,0,0,0,0,5,0,false\n@HideButKeepState 12\n【A】x\n",
+         [](StoryRun& r) {
+             EXPECT_EQ(r.e->chars[12]->GetImage(), nullptr);
+             EXPECT_EQ(r.e->chars[12]->order, 5);
+         }},
+        {"a cut-in shown and destroyed", "@ShowCutin 3,#0000ff,0,0,1,Fade,1,0,300,false\n【A】x\n",
+         [](StoryRun& r) {
+             ASSERT_NE(r.e->chars[3]->clip, nullptr);
+             r.e->ops->commands().DoCmd("DeleteCutin", {"3"});
+             EXPECT_EQ(r.e->chars[3]->clip, nullptr);
+         }},
+        {"a move list run on a sprite",
+         "@DrawSprite 2,#ff0000,0,10,20,0,0,0,0,0,0,0,0,5,0,false\n@RegisterRouteInfo 100,0,500\n"
+         "@StartMovementOfBSByRouteInfo 12\n【A】x\n",
+         [](StoryRun& r) {
+             EXPECT_TRUE(r.e->AnimatorExists("mv_" + r.e->chars[12]->Name()));
+             EXPECT_TRUE(Animator::MoveList().empty());
+         }},
+        {"the window hidden and shown again", "@DisableWindow\n@EnableWindow\n【A】x\n",
+         [](StoryRun& r) {
+             EXPECT_FALSE(r.e->advmain->shown());
+             // Each waits 200 ms; then the line shows in the window.
+             EXPECT_TRUE(r.h.FramesUntil([&] { return r.h.text() == "x"; }, 60));
+             EXPECT_TRUE(r.e->advmain->shown());
+         }},
+        {"a missing image archive is a logged error", "@OpenArchive nosuch\n【A】x\n",
+         [](StoryRun& r) { EXPECT_EQ(r.h.text(), ""); }},
         {"the speaker thumbnail suppressed", "@SuppressSpeakerThumbnail\n【A】x\n",
          [](StoryRun& r) { EXPECT_TRUE(r.e->ops->SpeakerThumbSuppressed); }},
     };
