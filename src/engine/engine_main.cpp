@@ -337,6 +337,8 @@ void EngineMain::BuildEnvironment() {
     NeedComponent<UIConfig>("Config").InitUI();
     advmain->InitUI();
     ButtonLabelController::Init();
+    UIEnvironment::frameCount = [&scene = self.scene()] { return scene.clock().frameCount(); };
+    UIEnvironment::cutouts = [this] { return app().cutouts(); };
 
     // 10: the sixteen audio channels.
     platform::GameObject& audio = Need("AUDIO");
@@ -479,6 +481,8 @@ void EngineMain::Teardown() noexcept {
         env_.app->SetQuitHandler({});
     if (UIFlow* flow = uiflowHandle_.get())
         flow->SetHost(nullptr);
+    UIEnvironment::frameCount = nullptr;
+    UIEnvironment::cutouts = nullptr;
     if (UIAdv* adv = advHandle_.get())
         adv->SetHost(nullptr);
     if (auto* v = dynamic_cast<Video*>(videoHandle_.get()))

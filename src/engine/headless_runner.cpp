@@ -1,10 +1,8 @@
 #include "engine/headless_runner.h"
 
-#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 #include "core/error.h"
@@ -17,6 +15,7 @@
 #include "platform/platform_services.h"
 #include "platform/render_device.h"
 #include "platform/scene.h"
+#include "platform/ui/event_system.h"
 #include "screens/ui_adv.h"
 #include "ui/ui_flow.h"
 
@@ -111,6 +110,7 @@ HeadlessSession::HeadlessSession(const RunOptions& options, LineSink sink, Sessi
             device->RenderFrame(*scene_);
     });
     objects_ = BuildScene(*scene_);
+    uiEvents_ = objects_.eventSystem->Attach(*driver_);
 
     EngineEnvironment env;
     env.app = &services_->appServices();
@@ -136,6 +136,7 @@ HeadlessSession::HeadlessSession(const RunOptions& options, LineSink sink, Sessi
 
 HeadlessSession::~HeadlessSession() {
     // The scene goes first (the engine and its registrations), then the devices.
+    uiEvents_.Disconnect();
     driver_.reset();
     scene_.reset();
 }
@@ -165,11 +166,9 @@ std::optional<int> HeadlessSession::Step(double seconds) {
     ++frames_;
     if (auto done = Reader())
         return done;
-    // Frames run faster than real time; while the asset pack is still being retrieved on its own
-    // thread, give that thread a moment so the frame count of a run does not race it.
-    if (engine_->lateLoadStarted() && !engine_->lateLoadDone()) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    // Frames run faster than real time; the asset pack is retrieved on its own thread. Its answer
+    // is awaited here, so the next frame always sees it: the same options give the same run.
+    engine_->WaitForAssetPackRequest();
     if (options_.maxFrames && frames_ >= *options_.maxFrames) {
         message_ =
             "the frame limit of " + std::to_string(*options_.maxFrames) + " frames was reached";

@@ -94,6 +94,7 @@ class HeadlessSession {
     platform::Connection renderHook_;
     bool interactive_ = false;
     bool quitAsked_ = false;
+    platform::Connection uiEvents_;  // the event system in the frame's pointer phase
     SceneObjects objects_;
     EngineMain* engine_ = nullptr;
     std::int64_t frames_ = 0;

@@ -1,5 +1,7 @@
 #include "engine/scene_builder.h"
 
+#include "platform/ui/event_system.h"
+
 #include <string>
 
 #include "media/assets/downloader.h"
@@ -12,6 +14,7 @@
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/sys_pause.h"
+#include "platform/ui/event_system.h"
 #include "platform/widgets.h"
 #include "screens/ui_adv.h"
 #include "screens/ui_adv_mode.h"
@@ -273,6 +276,8 @@ SceneObjects BuildScene(platform::Scene& scene) {
     uixf.SetActive(false);
     flow.uixf = s.uixf;
     flow.uiarea = s.uiArea;
+    flow.topcam = s.topCamera;
+    s.eventSystem = &scene.CreateObject("EventSystem").AddComponent<platform::EventSystem>();
 
     s.dataText = &SizedUI(scene, "DataText", &uiArea, Vector2(800.0f, 40.0f));
     AddText(*s.dataText);

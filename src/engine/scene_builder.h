@@ -16,6 +16,7 @@
 namespace bramble {
 
 namespace platform {
+class EventSystem;
 class Scene;
 class GameObject;
 class Camera;
@@ -78,6 +79,7 @@ struct SceneObjects {
     platform::GameObject* uiArea = nullptr;
     platform::Canvas* uiCanvas = nullptr;          // on "Game"
     platform::CanvasScaler* uiScaler = nullptr;    // on "Game": the UI canvas follows the screen
+    platform::EventSystem* eventSystem = nullptr;  // "EventSystem": pointer events and the UI focus
     platform::SysPause* sysPause = nullptr;
     platform::Async* async = nullptr;
     UIFlow* uiflow = nullptr;

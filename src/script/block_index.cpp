@@ -8,6 +8,11 @@ namespace bramble {
 BlockIndex::Word BlockIndex::Classify(std::string_view line) {
     if (line.empty() || line.front() == '/' || line.front() == '@' || ScriptBramble::IsTextLine(line))
         return Word::None;
+    // Most lines begin with their command word: only "if", "else" and "endif" (or a blank, a tab,
+    // a "." or a line of language variants before them) need the cleaning.
+    const char c = line.front();
+    if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) && c != 'i' && c != 'e')
+        return Word::None;
     const std::string cleaned = ScriptBramble::CmdClean(line);
     if (cleaned.empty()) return Word::None;
     const ScriptCommand cmd = ScriptBramble::SplitCommand(line, cleaned);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "core/error.h"
 #include "core/log.h"
@@ -258,6 +259,26 @@ TEST(EngineStartup, TheWorkerPoolUsesThePerformanceService) {
     h.Frames(1);
     const auto cores = static_cast<std::int32_t>(std::thread::hardware_concurrency());
     EXPECT_EQ(h.objects.async->workerCount(), cores > 2 ? cores - 1 : 1);
+}
+
+TEST(EngineStartup, TheLateStartupLandsInTheSameFrameEveryTime) {
+    // The late start-up ends with a cut-out check of its own: the frame it lands in must not
+    // depend on how fast the asset-pack thread is, or a check counted around it would too.
+    std::vector<std::vector<int>> runs;
+    for (int run = 0; run < 5; ++run) {
+        EngineHarness h(GameWithMain("【A】one\n"));
+        EngineMain& e = h.Create();
+        int checks = 0;
+        auto c = e.CheckForCutoutPositions.Connect([&] { ++checks; });
+        std::vector<int> perFrame;
+        for (int frame = 0; frame < 6; ++frame) {
+            h.Frames(1);
+            perFrame.push_back(checks * 2 + (e.lateLoadDone() ? 1 : 0));
+        }
+        runs.push_back(perFrame);
+    }
+    EXPECT_EQ(runs.front().back() & 1, 1);  // done within the frames watched
+    for (const auto& r : runs) EXPECT_EQ(r, runs.front());
 }
 
 TEST(EngineStartup, FrameLoopFollowsScreenChanges) {
