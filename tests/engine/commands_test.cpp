@@ -102,6 +102,10 @@ TEST(Commands, AtCommandsOfTheStoryFlow) {
              EXPECT_GE(Local(*r.e, 10), 0);
              EXPECT_LE(Local(*r.e, 10), 2);
          }},
+        // The generator is seeded once: two calls in the same clock tick differ.
+        {"random numbers do not repeat within a tick",
+         "@GetRandomNumber 1000000\nlwrk[1] = lwrk[0]\n@GetRandomNumber 1000000\n【A】x\n",
+         [](StoryRun& r) { EXPECT_NE(Local(*r.e, 10), Local(*r.e, 11)); }},
         {"routes done add up the first five globals",
          "gflg[1] = 1\ngflg[3] = 1\ngflg[5] = 1\ngflg[6] = 1\n@GetRoutesDone\n【A】x\n",
          [](StoryRun& r) { EXPECT_EQ(Local(*r.e, 10), 3); }},
