@@ -243,6 +243,8 @@ TEST(Commands, WaitsOfPlainCommands) {
         {"wait TIME:-1\n【A】x\n", static_cast<float>(INT_MAX) / 1000.0f},
         {"flash INT:100 REP:2\n【A】x\n", 0.4f},
         {"film TYPE:3 TIME:300\n【A】x\n", 0.3f},
+        // "execute" waits for the longest running animation: the shake that does not wait itself.
+        {"quake LEVEL:4 TIME:700\nexecute\n【A】x\n", 0.7f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -251,6 +253,15 @@ TEST(Commands, WaitsOfPlainCommands) {
         EXPECT_EQ(r.h.text(), "");
         ASSERT_NE(r.e->timerScrWait(), nullptr);
         EXPECT_FLOAT_EQ(r.e->timerScrWait()->te, c.seconds);
+    }
+}
+
+TEST(Commands, ExecuteWithoutAWaitAndWithNothingRunning) {
+    for (const char* script : {"quake LEVEL:4 TIME:700\nexecute WAIT:false\n【A】x\n", "execute\n【A】x\n"}) {
+        SCOPED_TRACE(script);
+        StoryRun r(script);
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.h.text(), "x");
     }
 }
 
