@@ -80,6 +80,7 @@ int RunWindowed(const RunOptions& options, std::ostream& out, std::ostream& err)
     platform::RenderDevice::SetCurrent(&window->device());
     // Sound on SDL's output; with the dummy driver or none the run is silent (said once).
     const std::unique_ptr<sdl::SdlAudioDevice> audio = sdl::SdlAudioDevice::Open();
+    if (!audio) err << "bramble: " << sdl::SdlAudioDevice::WhySilent() << '\n';
 
     int code = kExitError;
     std::string message;

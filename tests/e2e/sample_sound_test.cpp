@@ -85,17 +85,26 @@ TEST(SampleSound, MusicAndVoicesAreHeardWhereTheStoryPlaysThem) {
     EXPECT_LT(Amplitude(heard, 0, sounds::kMusicBassHz), expected * 0.05) << "no music before the story starts it";
 
     // The voices: each speaker's fundamental stands out while that speaker's voiced line shows.
-    auto strongest = [&](std::size_t line, double hz) {
+    auto strongestIn = [&](std::size_t from, std::size_t to, double hz) {
         double best = 0;
-        const std::size_t end = std::min(frames, lineStarts[line] + kLine);
-        for (std::size_t at = lineStarts[line]; at + kWindow <= end; at += kWindow / 2) {
+        for (std::size_t at = from; at + kWindow <= std::min(frames, to); at += kWindow / 2) {
             best = std::max(best, Amplitude(heard, at, hz));
         }
         return best;
     };
+    auto strongest = [&](std::size_t line, double hz) {
+        return strongestIn(lineStarts[line], lineStarts[line] + kLine, hz);
+    };
     EXPECT_GT(strongest(1, sounds::kMinaHz), 0.02) << "Mina's first line is voiced";
     EXPECT_GT(strongest(2, sounds::kTomasHz), 0.02) << "Tomas's first line is voiced";
-    EXPECT_LT(strongest(0, sounds::kMinaHz), 0.005) << "the narration has no voice";
+    EXPECT_LT(strongest(0, sounds::kMinaHz), 0.005) << "the narration has no speaker's voice";
+    // The system voice greets the reader as the story begins (the scene fades in before the
+    // first line).
+    const std::size_t begin = lineStarts[0] > 2 * kRate ? lineStarts[0] - 2 * kRate : 0;
+    EXPECT_GT(std::max(strongestIn(begin, lineStarts[0] + kLine, sounds::kSystemVoice1Hz),
+                       strongestIn(begin, lineStarts[0] + kLine, sounds::kSystemVoice2Hz)),
+              0.02)
+        << "the system voice greets the reader";
     platform::AudioEngine::Instance().ResetForTests();
 }
 
