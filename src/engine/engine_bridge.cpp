@@ -161,7 +161,7 @@ void EngineBridge::SetGroupY(float y) {
 // --- ScriptImagingPort ---
 
 void EngineBridge::CloseAllArchives() {
-    NotYet("Closing image archives");
+    e_.imaging->CloseAllArchives();
 }
 
 void EngineBridge::ChangeLight(const std::optional<std::vector<std::string>>& setLightArgs) {

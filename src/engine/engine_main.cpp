@@ -21,6 +21,7 @@
 #include "media/assets/util_text.h"
 #include "media/audio/audio_channel.h"
 #include "media/image/animator.h"
+#include "media/image/layer_context.h"
 #include "media/image/character_animation.h"
 #include "media/image/image_composite.h"
 #include "media/image/image_data.h"
@@ -369,7 +370,11 @@ void EngineMain::BuildEnvironment() {
 
     // 12-14: the image layers.
     bgIObj = std::make_unique<ImageObj>(Need("BG"), false);
-    compositor = std::make_unique<ImageComposite>();
+    compositor = std::make_unique<ImageComposite>(*imaging, sc);
+    compositor->SetMaterials(matinst.static_, matinst.static_mul);
+    imaging->SetCompositor(compositor.get());
+    imaging->hooks.now = [this] { return Now(); };
+    CompositeTexturePool::SetFrameSource([this] { return scene().clock().frameCount(); });
     for (std::size_t i = 0; i < chars.size(); ++i) {
         chars[i] = std::make_unique<ImageObj>(Need("ch" + std::to_string(i)), i < 10);
         chars[i]->SetActive(false);
@@ -377,7 +382,7 @@ void EngineMain::BuildEnvironment() {
     speakerThumb = std::make_unique<ImageObj>(Need("SpeakerThumb"), true);
     clickanim = std::make_unique<ImageObj>(Need("clickanim"), false);
     auto glyph = std::make_shared<ImageData>();
-    if (!glyph->ImageFromFile2("sys/clickglyph", nullptr)) {
+    if (glyph->ImageFromFile2("sys/clickglyph", nullptr) == ImageData::LoadResult::Loaded) {
         clickanim->SetImageData(glyph);
         clickanim->TextureWrap(true);
     }
@@ -388,6 +393,7 @@ void EngineMain::BuildEnvironment() {
     AnimatorList::SetCurrent(anim.get());
     imgtrack = std::make_unique<ImgTracker>();
     imgtrack->SetUnlockGallery(runopts.UnlockGallery);
+    imaging->hooks.unlock = [this](std::string_view fname) { imgtrack->ItemUnlock(fname); };
     ops = std::make_unique<ScriptOps>(*bridge_);
     if (auto* commands = dynamic_cast<ScriptCommandsPort*>(ops.get()))
         bridge_->SetCommands(commands);
@@ -402,6 +408,7 @@ void EngineMain::BuildEnvironment() {
     ports.imaging = bridge_.get();
     ports.ui = bridge_.get();
     actscr = std::make_unique<ScriptBramble>(ports, *readtrack, *runstack);
+    AttachScene();
     backlog = std::make_unique<Backlog>(500);
     perfmon = std::make_unique<PerfToggle>(*bridge_);
     perfToggling = false;
@@ -457,6 +464,7 @@ void EngineMain::BuildEnvironment() {
 
 void EngineMain::Teardown() noexcept {
     timers_.clear();
+    CompositeTexturePool::SetFrameSource({});
     connections_.clear();
     pendingSave.Cancel();
     if (env_.app)
@@ -469,6 +477,7 @@ void EngineMain::Teardown() noexcept {
         adv->SetHost(nullptr);
     if (anim && AnimatorList::Current() == anim.get())
         AnimatorList::SetCurrent(nullptr);
+    LayerContext::Reset();
     if (pkmain && AssetIO::PackageGroup() == pkmain.get())
         AssetIO::SetPackageGroup(nullptr);
     if (published_) {

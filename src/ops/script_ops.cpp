@@ -7,7 +7,9 @@
 
 namespace bramble {
 
-ScriptOps::ScriptOps(Host& host) : host_(host) {}
+ScriptOps::ScriptOps(Host& host) : host_(host) { LoadBgmTable(); }
+
+ScriptOps::~ScriptOps() = default;
 
 void ScriptOps::Op_text(const std::string& tx, const std::string& name, bool logAdd) {
     if (UIAdv* adv = host_.TextWindow()) adv->ShowText(tx, name);
@@ -16,52 +18,6 @@ void ScriptOps::Op_text(const std::string& tx, const std::string& name, bool log
 
 void ScriptOps::Op_wait(std::int32_t waitTime) {
     host_.SetScriptWait(std::make_unique<ObjTiming>(static_cast<float>(waitTime) / 1000.0f, false, "scrw"));
-}
-
-namespace {
-
-// No name, or ":v", addresses the sound already on the channel: with a fade time it fades to the
-// target volume (no name: and stops at the end of the fade), with none it stops at once.
-bool FadeOrStopCurrent(AudioChannel* channel, const std::optional<std::string>& fname, std::int32_t fadeTime,
-                       float volStart, float volEnd) {
-    if (fname && *fname != ":v") return false;
-    if (!channel) return true;
-    if (fadeTime != 0) {
-        channel->FadeVol(static_cast<float>(fadeTime) / 1000.0f, volStart, volEnd, !fname.has_value());
-    } else {
-        channel->Stop();
-    }
-    return true;
-}
-
-}  // namespace
-
-void ScriptOps::Op_bgm(const std::optional<std::string>& fname, std::int32_t fadeTime, float volStart, float volEnd, std::int32_t delay) {
-    (void)delay;
-    if (FadeOrStopCurrent(host_.Channel(0), fname, fadeTime, volStart, volEnd)) return;
-    log::InfoOnce("Music is not built yet; new tracks do not play.");
-}
-
-void ScriptOps::Op_sfx(const std::optional<std::string>& fname, std::int32_t ch, float vol, float pan,
-                       std::int32_t fadeTime, bool loop, std::int32_t pos, std::int32_t delay, float pitch) {
-    (void)pan, (void)pos, (void)delay, (void)pitch;
-    if (fname && host_.Skipping() && !loop) return;
-    // Slots 1 to 3 are sfx1 to sfx3, -2 the system channel, anything else sfx0.
-    const std::int32_t channel = ch >= 1 && ch <= 3 ? 12 + ch : ch == -2 ? 11 : 12;
-    if (FadeOrStopCurrent(host_.Channel(channel), fname, fadeTime, -1.0f, vol)) return;
-    log::InfoOnce("Sound effects are not built yet; new sounds do not play.");
-}
-
-void ScriptOps::Op_scene(const std::optional<std::string>& fname, const std::optional<std::string>& maskname,
-                         std::int32_t fadeTime, bool scenechange) {
-    (void)fname, (void)maskname, (void)fadeTime, (void)scenechange;
-    log::InfoOnce("Scene pictures are not built yet; scene commands do nothing.");
-}
-
-void ScriptOps::Op_scene_zoom(float x, float y, float scale, bool blur, const std::optional<std::string>& wobble,
-                              std::int32_t fadeTime) {
-    (void)x, (void)y, (void)scale, (void)blur, (void)wobble, (void)fadeTime;
-    log::InfoOnce("Scene zoom is not built yet; zoom commands do nothing.");
 }
 
 void ScriptOps::InvalidateSounds() {

@@ -62,7 +62,9 @@ struct Decoder {
     bool ended = false;
 
     std::vector<std::uint8_t> scratch;
-    std::vector<std::uint8_t> pixels;
+    // The picture's bytes (left uninitialised before the conversion writes every one of them).
+    std::unique_ptr<std::uint8_t[]> pixels;
+    std::size_t pixelBytes = 0;
     std::vector<float> samples;
 
     ~Decoder() {
@@ -346,9 +348,13 @@ extern "C" Frame GetNextFrameImpl(StreamData* stream) {
                 continue;
             }
             const std::size_t stride = static_cast<std::size_t>(f.width) * 4u;
-            d->pixels.resize(stride * static_cast<std::size_t>(f.height));
+            const std::size_t bytes = stride * static_cast<std::size_t>(f.height);
+            if (bytes != d->pixelBytes) {
+                d->pixels = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+                d->pixelBytes = bytes;
+            }
             // Written bottom row first: the destination starts at the last row and steps back.
-            std::uint8_t* dst[4] = {d->pixels.data() + stride * static_cast<std::size_t>(f.height - 1), nullptr, nullptr,
+            std::uint8_t* dst[4] = {d->pixels.get() + stride * static_cast<std::size_t>(f.height - 1), nullptr, nullptr,
                                     nullptr};
             int dstStride[4] = {-static_cast<int>(stride), 0, 0, 0};
             const int rows = sws_scale(sws, f.data, f.linesize, 0, f.height, dst, dstStride);
@@ -357,8 +363,8 @@ extern "C" Frame GetNextFrameImpl(StreamData* stream) {
             const int height = f.height;
             av_frame_unref(d->frame);
             if (rows != height) continue;
-            result.y.buffer = d->pixels.data();
-            result.y.size = static_cast<std::int32_t>(d->pixels.size());
+            result.y.buffer = d->pixels.get();
+            result.y.size = static_cast<std::int32_t>(d->pixelBytes);
             result.width = width;
             result.height = height;
             return result;

@@ -11,6 +11,7 @@
 
 namespace bramble {
 
+class AudioStream;
 class PkMain;
 
 // Finds game data by a logical path. Each kind of asset has an ordered list of sub-directories
@@ -51,8 +52,12 @@ public:
     // lower-cased), or null; null also before a group is set.
     static std::unique_ptr<Stream> FileReadPGroup(std::string_view path);
 
-    // FileReadAudio (the audio-stream form of FileRead) comes with the asset cache and the
-    // audio streams.
+    // A sound as an audio stream: the asset cache's prefetched track of exactly this path first,
+    // else FileRead(path, snd); null when neither has it (or the data is no sound). The entry is
+    // read whole into memory on the calling thread, so the audio thread that decodes it never
+    // waits on a package's lock. Defined with the audio streams (media/audio), which sit above
+    // this module: link media_audio to call it.
+    static std::unique_ptr<AudioStream> FileReadAudio(std::string_view path);
 
     // Restores the lists as they are before start-up and clears the group (tests).
     static void Reset();

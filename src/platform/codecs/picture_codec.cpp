@@ -135,6 +135,7 @@ std::vector<std::uint8_t> EncodePng(std::span<const std::uint8_t> rgba, std::int
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGBA;
+    image.flags = PNG_IMAGE_FLAG_FAST;  // quicker to write, a little larger
     const auto stride = -static_cast<png_int_32>(width * 4);
     png_alloc_size_t size = 0;
     if (png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), stride, nullptr) == 0) {

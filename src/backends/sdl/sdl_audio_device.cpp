@@ -1,0 +1,67 @@
+#include "backends/sdl/sdl_audio_device.h"
+
+#include <SDL.h>
+
+#include <span>
+
+#include "core/log.h"
+#include "platform/audio_engine.h"
+
+namespace bramble::sdl {
+
+namespace {
+
+void Callback(void* /*user*/, Uint8* stream, int len) {
+    // SDL's audio thread: the mixer holds its lock for this buffer only and allocates nothing.
+    auto* out = reinterpret_cast<float*>(stream);
+    platform::AudioEngine::Instance().Mix(std::span<float>(out, static_cast<std::size_t>(len) / sizeof(float)));
+}
+
+void Silent(const std::string& why) { log::InfoOnce("No sound output (" + why + "); the run stays silent."); }
+
+}  // namespace
+
+SdlAudioDevice::SdlAudioDevice(std::uint32_t id, std::string driver, std::int32_t bufferFrames)
+    : id_(id), driver_(std::move(driver)), bufferFrames_(bufferFrames) {
+    platform::AudioEngine::Instance().DeviceOpened();
+    SDL_PauseAudioDevice(id_, 0);
+}
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Silent(std::string("no audio driver: ") + SDL_GetError());
+        return nullptr;
+    }
+    const char* name = SDL_GetCurrentAudioDriver();
+    const std::string driver = name ? name : "";
+    if (driver.empty() || driver == "dummy") {
+        Silent("the audio driver is \"" + driver + "\"");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    SDL_AudioSpec want{};
+    want.freq = platform::AudioEngine::kSampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 512;  // about 10 ms
+    want.callback = Callback;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the hardware takes.
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0) {
+        Silent(std::string("the device does not open: ") + SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    log::Info("Sound output on SDL driver \"" + driver + "\".");
+    return std::unique_ptr<SdlAudioDevice>(new SdlAudioDevice(id, driver, have.samples));
+}
+
+SdlAudioDevice::~SdlAudioDevice() {
+    // SDL_CloseAudioDevice waits for a running callback and runs none afterwards.
+    SDL_CloseAudioDevice(id_);
+    platform::AudioEngine::Instance().DeviceClosed();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace bramble::sdl

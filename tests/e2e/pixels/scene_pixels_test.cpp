@@ -1,0 +1,144 @@
+// The sample story's scene drawn by the OpenGL device: the engine runs the sample game headless
+// while the GL device (EGL, no window) draws its cameras; chosen points of the game view are read
+// back and compared with the colours the sample pictures are drawn with.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "backends/gl/gl_device.h"
+#include "engine/engine_main.h"
+#include "engine/headless_runner.h"
+#include "engine/run_options.h"
+#include "media/image/animator.h"
+#include "media/image/image_obj.h"
+#include "media/image/screen_effects.h"
+#include "platform/render_device.h"
+
+namespace bramble {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    float r, g, b;
+};
+
+Rgb Of(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {r / 255.0f, g / 255.0f, b / 255.0f}; }
+
+bool Near(Rgb got, Rgb want, float tol = 0.04f) {
+    return std::fabs(got.r - want.r) <= tol && std::fabs(got.g - want.g) <= tol && std::fabs(got.b - want.b) <= tol;
+}
+
+void ExpectNear(Rgb got, Rgb want, float tol = 0.04f) {
+    EXPECT_NEAR(got.r, want.r, tol);
+    EXPECT_NEAR(got.g, want.g, tol);
+    EXPECT_NEAR(got.b, want.b, tol);
+}
+
+class ScenePixels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        try {
+            device_ = gl::GlDevice::Headless(192, 108);
+        } catch (const std::exception& e) {
+            GTEST_SKIP() << "no EGL / OpenGL 3.3 here: " << e.what();
+        }
+        platform::RenderDevice::SetCurrent(device_.get());
+        save_ = fs::temp_directory_path() / ("bramble_scene_pixels_" + std::to_string(::getpid()));
+        fs::remove_all(save_);
+        RunOptions options;
+        options.gameDir = BRAMBLE_SAMPLE_GAME;
+        options.headless = true;
+        options.lang = 0;
+        options.saveDir = save_.string();
+        options.maxFrames = 6000;
+        session_ = std::make_unique<HeadlessSession>(options, [](const std::string&) {});
+    }
+    void TearDown() override {
+        session_.reset();
+        platform::RenderDevice::SetCurrent(nullptr);
+        device_.reset();
+        fs::remove_all(save_);
+    }
+
+    EngineMain& engine() { return session_->engine(); }
+
+    // Steps frames until `ready` holds (false when the story ends or the limit comes first).
+    bool StepUntil(const std::function<bool()>& ready, int limit = 3000) {
+        for (int i = 0; i < limit; ++i) {
+            if (ready()) return true;
+            if (session_->Step()) return false;
+        }
+        return false;
+    }
+
+    // The game view at pixel (x, y from the top) after drawing the frame.
+    Rgb View(int x, int y) {
+        device_->RenderFrame(session_->scene());
+        auto* rt = dynamic_cast<platform::RenderTexture*>(engine().viewimg->texture.get());
+        const int h = rt->height();
+        const auto px = device_->ReadPixels(*rt, platform::PixelRect{x, h - 1 - y, 1, 1});
+        return Of(px[0], px[1], px[2]);
+    }
+    Rgb Screen(int x, int y) {
+        device_->RenderFrame(session_->scene());
+        const auto px = device_->ReadScreen(platform::PixelRect{x, device_->screenHeight() - 1 - y, 1, 1});
+        return Of(px[0], px[1], px[2]);
+    }
+    bool Showing(const ImageObj& layer, std::string_view id) {
+        return layer.group.activeInHierarchy() && layer.image && layer.image->fn.find(id) != std::string::npos;
+    }
+    bool Idle(std::string_view id) { return !engine().AnimatorExists(id); }
+
+    std::unique_ptr<gl::GlDevice> device_;
+    fs::path save_;
+    std::unique_ptr<HeadlessSession> session_;
+};
+
+TEST_F(ScenePixels, BackgroundBustShotsAndExposure) {
+    ImageObj& bg = *engine().bgIObj;
+    ImageObj& mina = *engine().chars[0];
+    ImageObj& tomas = *engine().chars[1];
+
+    // The greenhouse once its transition is over: a glass bar, the sky and the bench.
+    ASSERT_TRUE(StepUntil([&] { return Showing(bg, "greenhouse") && Idle("foXBG") && Idle("deXBG"); }));
+    ExpectNear(View(5, 300), Of(40, 70, 52));
+    ExpectNear(View(300, 900), Of(92, 68, 48));
+    const Rgb bench = View(510, 828);
+    ExpectNear(bench, Of(92, 68, 48));
+
+    // Mina's bust fading in: part way, her spot is no longer the bench; once in, her clothes at
+    // (960 - 450, 1080 - 900 + 0.72 x 900) in the view.
+    ASSERT_TRUE(StepUntil([&] {
+        return Showing(mina, "mina") && mina.sr->color.a > 0.3f && mina.sr->color.a < 0.7f;
+    }));
+    // Pictures are decoded on the worker threads: the frame that shows them may come a little later.
+    ASSERT_TRUE(StepUntil([&] {
+        return Showing(mina, "mina") && Idle("fi_ch0") && mina.sr->color.a >= 1.0f && Near(View(510, 828), Of(64, 140, 150));
+    }, 600));
+
+    // Tomas placed by his position arguments (X:450 after his walk): his coat centre at
+    // (960 + 450, 1080 - 960 + 0.72 x 960) in the view, and the greenhouse beside him.
+    ASSERT_TRUE(StepUntil([&] { return Showing(tomas, "tomas") && Idle("mv_ch1") && tomas.sr->color.a >= 1.0f && std::abs(tomas.curpos.x - 450.0f) < 0.01f;
+    }));
+    EXPECT_NEAR(tomas.curlegacypos.x, 450.0f, 1e-3);
+    EXPECT_TRUE(StepUntil([&] { return Near(View(1410, 811), Of(110, 110, 118)); }, 600));
+    ExpectNear(View(1410 - 300, 811), Of(92, 68, 48));  // the bench left of his coat
+    ExpectNear(View(5, 300), Of(40, 70, 52));
+
+    // Exposure half way to black: the view image is drawn at half alpha with the whiteout material.
+    ASSERT_NE(ScreenExpose::inst, nullptr);
+    ScreenExpose::inst->SetExpose(-0.5f);
+    session_->Step();
+    EXPECT_FLOAT_EQ(engine().viewimg->color.a, 0.5f);
+    EXPECT_EQ(engine().viewimg->material, engine().matinst.whiteout);
+    ScreenExpose::inst->SetExpose(0.0f);
+}
+
+}  // namespace
+}  // namespace bramble
