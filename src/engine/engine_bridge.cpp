@@ -118,12 +118,6 @@ std::optional<std::int32_t> EngineBridge::DoCmd2(const ScriptCommand& cmd) {
 
 std::optional<bool> EngineBridge::DoCmd(const std::string& func,
                                         const std::vector<std::string>& args) {
-    if (func == "LoadLate") {
-        // '@' commands take their exact argument count; another count does nothing.
-        if (args.empty())
-            e_.LoadLate();
-        return true;
-    }
     return commands_ ? commands_->DoCmd(func, args) : std::nullopt;
 }
 

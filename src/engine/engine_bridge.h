@@ -60,8 +60,7 @@ class EngineBridge final : public ScriptEnginePort,
     void ResetScreenExposure() override;
     void StopAllAudioChannels() override;
 
-    // ScriptCommandsPort: the engine's own '@' command "LoadLate"; the rest goes to the
-    // operations layer's vocabularies.
+    // ScriptCommandsPort: forwarded to the operations layer's vocabularies.
     std::optional<std::int32_t> DoCmd2(const ScriptCommand& cmd) override;
     std::optional<bool> DoCmd(const std::string& func,
                               const std::vector<std::string>& args) override;

@@ -173,8 +173,9 @@ std::optional<int> HeadlessSession::Reader() {
             result_ = kExitStoryEnded;
             return result_;
         }
-        // The title after "logo": the reader chooses a new game once the late start-up is done.
-        if (e.lateLoadDone()) {
+        // The title after "logo": the reader chooses a new game once the late start-up is done
+        // and the title screen is showing.
+        if (e.lateLoadDone() && flow.top() == flow.titleMenu) {
             newGameStarted_ = true;
             try {
                 e.NewGame();

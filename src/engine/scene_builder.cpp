@@ -152,7 +152,6 @@ SceneObjects BuildScene(platform::Scene& scene) {
     s.async = &s.game->AddComponent<platform::Async>();
     s.input = &s.game->AddComponent<InputManager>();
     s.uiflow = &s.game->AddComponent<UIFlow>();
-    s.video = &s.game->AddComponent<Video>();
     s.downloader = &s.game->AddComponent<AssetDownloader>();
     s.uiArea = &SizedUI(scene, "UIArea", s.game, Vector2(kRefWidth, kRefHeight));
 
@@ -238,6 +237,15 @@ SceneObjects BuildScene(platform::Scene& scene) {
                           s.choice}) {
         o->SetActive(false);
     }
+
+    // The movie's screen: its picture full screen; "VideoQuad" is the stand-in picture a movie
+    // player hides while it plays. The movie hides the object when it starts.
+    GameObject& videoObj = Screen(scene, "VideoObj", uiArea);
+    s.video = &videoObj.AddComponent<Video>();
+    s.video->image = &StretchedUI(scene, "VideoImage", &videoObj).AddComponent<platform::RawImage>();
+    s.video->image->color = platform::Color::white();
+    s.video->image->SetEnabled(false);
+    s.video->vquad = &StretchedUI(scene, "VideoQuad", &videoObj);
 
     // The shade and, above every screen, the transition snapshot overlay.
     s.shade = &Screen(scene, "Shade", uiArea);
