@@ -12,6 +12,7 @@
 #include "platform/app_services.h"
 #include "platform/render.h"
 #include "screens/ui_adv_mode.h"
+#include "screens/ui_chapter.h"
 #include "script/read_tracker.h"
 #include "script/run_stack.h"
 #include "script/script_flags.h"
@@ -169,8 +170,7 @@ void EngineBridge::SetSpeakerThumbNormallyShown(bool shown) {
     e_.advmain->speakerThumbNormallyShown = shown;
 }
 void EngineBridge::ShowChapter(const std::string& chaptername) {
-    (void)chaptername;
-    NotYet("The chapter title card");
+    UIChapter::ShowChapter(chaptername);
 }
 void EngineBridge::ResetAdvType() {
     e_.advmain->SetBgType(UIAdv::Type::Default);
@@ -251,6 +251,18 @@ void EngineBridge::ChoiceMade(std::int32_t idx, const std::optional<std::string>
     (void)menuid;
     // The chosen option's index goes to the result register lwrk[0] (local 10).
     e_.ops->flags().SetVal(10, false, idx);
+}
+
+const EnginePrefs* EngineBridge::Prefs() const {
+    return e_.prefs.get();
+}
+
+bool EngineBridge::LineHasRead() const {
+    return e_.actscr && e_.actscr->lineHasRead;
+}
+
+void EngineBridge::SetTextWait(ObjTiming* timer, std::weak_ptr<void> life) {
+    e_.timerTxWait.Set(timer, std::move(life));
 }
 
 // --- ScriptOps::Host ---

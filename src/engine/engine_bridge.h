@@ -101,6 +101,9 @@ class EngineBridge final : public ScriptEnginePort,
     // UIAdv::Host
     void ClickADV(bool checkAdvVis) override;
     void ChoiceMade(std::int32_t idx, const std::optional<std::string>& menuid) override;
+    const EnginePrefs* Prefs() const override;
+    bool LineHasRead() const override;
+    void SetTextWait(ObjTiming* timer, std::weak_ptr<void> life) override;
 
     // ScriptOps::Host
     UIAdv* TextWindow() override;

@@ -18,6 +18,7 @@
 #include "platform/widgets.h"
 #include "screens/ui_adv.h"
 #include "screens/ui_adv_mode.h"
+#include "screens/ui_chapter.h"
 #include "ui/input_manager.h"
 #include "ui/ui_flow.h"
 
@@ -168,6 +169,13 @@ SceneObjects BuildScene(platform::Scene& scene) {
     GameObject& nameGrp = SizedUI(scene, "NameGrp", s.advCanvas, Vector2(400.0f, 60.0f));
     AddText(SizedUI(scene, "NAMETEXT", &nameGrp, Vector2(400.0f, 60.0f)));
     StretchedUI(scene, "WndColor", s.advCanvas).AddComponent<platform::RawImage>();
+    // The chapter card: "ChapterCard" > "chapterobj" > "chapter", "digit1", "dash", "digit2".
+    GameObject& chapterCard = StretchedUI(scene, "ChapterCard", s.advCanvas);
+    GameObject& chapterobj = StretchedUI(scene, "chapterobj", &chapterCard);
+    chapterobj.AddComponent<platform::CanvasGroup>();
+    for (const char* part : {"chapter", "digit1", "dash", "digit2"})
+        SizedUI(scene, part, &chapterobj, Vector2(120.0f, 120.0f)).AddComponent<platform::Image>();
+    s.chapter = &chapterCard.AddComponent<UIChapter>();
     s.advmain = &s.advWndGrp->AddComponent<UIAdv>();
     s.advmain->SetUIFlow(s.uiflow);
 
