@@ -253,8 +253,28 @@ void EngineBridge::ChoiceMade(std::int32_t idx, const std::optional<std::string>
     e_.ops->flags().SetVal(10, false, idx);
 }
 
-const EnginePrefs* EngineBridge::Prefs() const {
-    return e_.prefs.get();
+std::int32_t EngineBridge::TextSpeed() const {
+    return e_.prefs ? e_.prefs->textSpeed.value : 60;
+}
+
+std::int32_t EngineBridge::TextColour(bool read) const {
+    if (!e_.prefs)
+        return -1;
+    return read ? e_.prefs->colorReadText.value : e_.prefs->colorUnreadText.value;
+}
+
+std::int32_t EngineBridge::WindowColour(bool alternative) const {
+    if (!e_.prefs)
+        return -1;
+    return alternative ? e_.prefs->colorAlternativeWnd.value : e_.prefs->colorNormalWnd.value;
+}
+
+bool EngineBridge::StopAutoPostChoice() const {
+    return !e_.prefs || e_.prefs->stopAutoPostChoice.value;
+}
+
+bool EngineBridge::StopSkipPostChoice() const {
+    return !e_.prefs || e_.prefs->stopSkipPostChoice.value;
 }
 
 bool EngineBridge::LineHasRead() const {

@@ -5,7 +5,6 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/pointer_events.h"
 #include "platform/widgets.h"
-#include "prefs/engine_prefs.h"
 #include "screens/ui_adv.h"
 #include "ui/pad_map.h"
 #include "ui/ui_flow.h"
@@ -101,9 +100,8 @@ bool AdvChoice::ShowMenu(const std::vector<std::vector<std::string>>& mplist, st
     shown_ = shownTexts;
     curobj_ = nullptr;
     if (UIAdv::Host* host = owner_.host()) {
-        const EnginePrefs* prefs = host->Prefs();
-        if (!prefs || prefs->stopAutoPostChoice.value) host->StopAuto();
-        if (!prefs || prefs->stopSkipPostChoice.value) host->StopSkipping();
+        if (host->StopAutoPostChoice()) host->StopAuto();
+        if (host->StopSkipPostChoice()) host->StopSkipping();
     }
     return true;
 }

@@ -10,7 +10,6 @@
 #include "platform/render.h"
 #include "platform/text/font.h"
 #include "platform/widgets.h"
-#include "prefs/engine_prefs.h"
 #include "screens/ui_chapter.h"
 #include "ui/pad_map.h"
 #include "ui/ui_flow.h"
@@ -175,10 +174,8 @@ void UIAdv::ShowText(std::string_view txin, std::string_view dispnamein) {
     if (namegrp_) namegrp_->SetActive(!name.empty());
     ClearText();
 
-    const EnginePrefs* prefs = host_ ? host_->Prefs() : nullptr;
     const bool read = host_ && host_->LineHasRead();
-    const platform::Color colour =
-        prefs ? ColorFromInt(read ? prefs->colorReadText.value : prefs->colorUnreadText.value) : platform::Color::white();
+    const platform::Color colour = host_ ? ColorFromInt(host_->TextColour(read)) : platform::Color::white();
     if (advtextWidget_) advtextWidget_->SetColor(colour);
     if (nametextWidget_) nametextWidget_->SetColor(colour);
 
@@ -197,7 +194,7 @@ void UIAdv::ShowText(std::string_view txin, std::string_view dispnamein) {
             if (host_) host_->SetTextWait(timer, std::move(life));
         };
         hooks.showClickAnim = [this] { ShowClickAnim(); };
-        const int speed = prefs ? prefs->textSpeed.value : 60;
+        const int speed = host_ ? host_->TextSpeed() : 60;
         fader_ = std::make_unique<TextFader>(advtextWidget_, message_, true, speed,
                                              UtilText::CurrentLanguage() == kEnglish, std::move(hooks));
         fullyShown_ = false;
@@ -312,9 +309,8 @@ void UIAdv::NameGrp_Hide(std::int32_t mode) {
 void UIAdv::SetBgType(Type type) {
     type_ = type;
     if (!advbg_) return;
-    const EnginePrefs* prefs = host_ ? host_->Prefs() : nullptr;
-    if (!prefs) return;
-    platform::Color c = ColorFromInt(type != Type::Default ? prefs->colorAlternativeWnd.value : prefs->colorNormalWnd.value);
+    if (!host_) return;
+    platform::Color c = ColorFromInt(host_->WindowColour(type != Type::Default));
     c.a = 1.0f;
     advbg_->color = c;
 }

@@ -31,7 +31,6 @@ class Image;
 class Text;
 }  // namespace platform
 
-class EnginePrefs;
 class ImageObj;
 class ObjTiming;
 
@@ -54,8 +53,14 @@ public:
         virtual void ChoiceMade(std::int32_t /*idx*/, const std::optional<std::string>& /*menuid*/) {}
         virtual void StopAuto() {}
         virtual void StopSkipping() {}
-        // The preferences (null: defaults: text speed 60, white text, no post-choice stops).
-        virtual const EnginePrefs* Prefs() const { return nullptr; }
+        // Preferences the window reads: text speed 0..100; colours 0xRRGGBBAA held as signed
+        // integers (the message's for read and unread lines, the window's normal and
+        // alternative colours); whether a choice stops auto mode and skipping.
+        virtual std::int32_t TextSpeed() const { return 60; }
+        virtual std::int32_t TextColour(bool /*read*/) const { return -1; }
+        virtual std::int32_t WindowColour(bool /*alternative*/) const { return -1; }
+        virtual bool StopAutoPostChoice() const { return true; }
+        virtual bool StopSkipPostChoice() const { return true; }
         virtual bool Skipping() const { return false; }
         // The running script's current line was read before.
         virtual bool LineHasRead() const { return false; }
