@@ -200,7 +200,7 @@ void AdvChoice::Submit() {
 void AdvChoice::FrameActions() {
     if (!active()) return;
     const UIFlow* flow = owner_.uiflow();
-    if (flow && !flow->advOnTop()) return;
+    if (flow && flow->top() && !flow->advOnTop()) return;
     platform::EventSystem* events = Events();
     if (!events) return;
     platform::GameObject* selected = events->currentSelectedGameObject();

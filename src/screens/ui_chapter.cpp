@@ -1,9 +1,11 @@
 #include "screens/ui_chapter.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "core/log.h"
 #include "media/image/animator.h"
+#include "platform/handle.h"
 #include "platform/render.h"
 
 namespace bramble {
@@ -153,8 +155,11 @@ void UIChapter::FadeOut(float delaytime) {
     DropAnimator("fo_chapter");
     if (!chapterobj_) return;
     if (!Visible() && !AnimatorExists("fi_chapter")) return;
-    auto a = std::make_unique<Animator>(*chapterobj_, "fo_chapter");
-    a->InitFade(Animator::GetTime(kFadeTime), false, 1.0f, 1.0f, 1.0f);
+    // A callback, not a fade: a delayed fade would put its start state on the card at once.
+    platform::Handle<platform::CanvasGroup> group(group_);
+    auto a = MakeCallback("fo_chapter", kFadeTime, [group](float r) {
+        if (platform::CanvasGroup* g = group.get()) g->alpha = std::min(g->alpha, 1.0f - r);
+    });
     a->uianim = true;
     QueueAnimator(std::move(a), delaytime, true, false);
 }
