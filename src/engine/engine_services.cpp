@@ -136,6 +136,11 @@ void EngineMain::ResizeGameWindow() {
 }
 
 void EngineMain::ImagingGC() {
+    // Layers whose cross-fade has ended go back to the plain shader and let the old picture go.
+    for (auto& c : chars) {
+        if (c)
+            c->IdleCheck();
+    }
     imaging->DestroyablesCleanup();
     imaging->ShaderIdle();
 }

@@ -140,6 +140,13 @@ SceneObjects BuildScene(platform::Scene& scene) {
     s.viewImg->texture = viewTexture;
     s.sceneCamera->targetTexture = viewTexture;
     s.screenExpose = &s.viewImgObject->AddComponent<ScreenExpose>();
+    // The blur overlay: the view drawn blurred over itself, as strong as its alpha.
+    GameObject& blur = StretchedUI(scene, "blurH", s.gameViewObject);
+    auto& blurImage = blur.AddComponent<platform::RawImage>();
+    blurImage.texture = viewTexture;
+    blurImage.color.a = 0.0f;
+    blurImage.material = std::make_shared<platform::Material>(platform::Shader::Find("UI/Blur"), "blurH");
+    s.screenBlur = &blur.AddComponent<ScreenBlur>();
 
     // The engine's object with its services, and the UI area under it.
     s.game = &scene.CreateUIObject("Game");

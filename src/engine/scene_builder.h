@@ -39,6 +39,7 @@ class Video;
 class AssetDownloader;
 class ScreenExpose;
 class ScreenCap;
+class ScreenBlur;
 class UIAdv;
 class UIAdvMode;
 class UISysMenu;
@@ -99,6 +100,7 @@ struct SceneObjects {
     platform::GameObject* viewImgObject = nullptr;  // "ViewImg"
     platform::RawImage* viewImg = nullptr;
     ScreenExpose* screenExpose = nullptr;
+    ScreenBlur* screenBlur = nullptr;  // on "blurH", the blur overlay over the game view
     ScreenCap* screenCap = nullptr;
 
     // "AUDIO" and its sixteen children, in channel number order.

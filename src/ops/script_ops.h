@@ -1,8 +1,8 @@
 #pragma once
 
 // The operations layer between the interpreter and the media: the interpreter, the engine and the
-// screens call its Op_ operations with parsed arguments. Text and waits work; the audio, scene,
-// sprite and camera operations are not built yet and each says so once.
+// screens call its Op_ operations with parsed arguments: text and waits here, audio in
+// ops_audio.cpp, the scene, sprites and camera in ops_scene.cpp.
 
 #include <array>
 #include <cstdint>

@@ -452,7 +452,7 @@ void ScriptBramble::NextCmd() {
 }
 
 bool ScriptBramble::jumpTargetAwaitsReturn() const {
-    return scrJumpTarget.has_value() && runStack_.context().size() > jumpTargetDepth_;
+    return scrJumpTarget.has_value() && !jumpTargetScript_.empty() && runStack_.context().size() > jumpTargetDepth_;
 }
 
 void ScriptBramble::FinishRun(std::int32_t a) {
@@ -461,18 +461,27 @@ void ScriptBramble::FinishRun(std::int32_t a) {
     ports_.speakerThumb->SetGroupActive(show);
     ports_.ui->SetSpeakerThumbNormallyShown(show);
     if (scrJumpTarget) {
+        // A target set by JumpToLine knows its script and run-stack depth; one set otherwise is
+        // taken to lie in whatever script runs.
+        const bool tracked = !jumpTargetScript_.empty();
         const std::size_t open = runStack_.context().size();
+        const bool inTargetScript = !tracked || (open == jumpTargetDepth_ && scrName == jumpTargetScript_);
+        bool over = false;
         if (jumpTargetAwaitsReturn()) {
             // Inside a script called on the way: the target waits until the run stack returns to
             // the script that holds it.
-        } else if (open == jumpTargetDepth_ && scrName == jumpTargetScript_ && scrCurLine >= *scrJumpTarget) {
-            scrJumpTarget.reset();
-            ports_.engine->StopSkipping();
-        } else if (isEnded || open < jumpTargetDepth_ || scrName != jumpTargetScript_) {
+        } else if (inTargetScript && scrCurLine >= *scrJumpTarget) {
+            over = true;
+        } else if (isEnded || !inTargetScript) {
             // The script of the target ended, or the story left it: the fast-forward cannot reach it.
-            log::Warning("Script \"" + jumpTargetScript_ + "\" was left before line " +
+            log::Warning("Script \"" + (tracked ? jumpTargetScript_ : scrName) + "\" was left before line " +
                          std::to_string(*scrJumpTarget + 1) + " was reached");
+            over = true;
+        }
+        if (over) {
             scrJumpTarget.reset();
+            jumpTargetScript_.clear();
+            jumpTargetDepth_ = 0;
             ports_.engine->StopSkipping();
         }
     }
@@ -512,10 +521,15 @@ void ScriptBramble::DoText(std::string_view tx, std::int32_t i) {
 }
 
 void ScriptBramble::ReportScriptFault(std::string_view kind, const std::string& message) {
+    ReportScriptFaultAt(scrName, scrExecLine, kind, message);
+}
+
+void ScriptBramble::ReportScriptFaultAt(const std::string& script, std::int32_t line, std::string_view kind,
+                                        const std::string& message) {
     // Once per script line and kind: a loop over a faulty line does not repeat it.
-    const std::string key = scrName + '\n' + std::to_string(scrExecLine) + '\n' + std::string(kind);
+    const std::string key = script + '\n' + std::to_string(line) + '\n' + std::string(kind);
     if (!faults_.insert(key).second) return;
-    log::Error("Script \"" + scrName + "\" line " + std::to_string(scrExecLine) + ": " + message);
+    log::Error("Script \"" + script + "\" line " + std::to_string(line) + ": " + message);
 }
 
 bool ScriptBramble::DoCmd(const std::string& func, const std::vector<std::string>& args) {
@@ -663,6 +677,8 @@ std::int32_t ScriptBramble::DoCall(const ScriptCommand& cmd) {
     if (runStack_.context().size() >= kMaxCallDepth)
         throw std::runtime_error("\"call " + script_text::Excerpt(name, 60) + "\" refused: " + std::to_string(kMaxCallDepth) +
                                  " calls are open (a script that calls itself without end?)");
+    const std::string caller = scrName;
+    const std::int32_t callLine = scrExecLine;
     try {
         runStack_.CallScript(name);
     } catch (const IoError& e) {
@@ -675,8 +691,9 @@ std::int32_t ScriptBramble::DoCall(const ScriptCommand& cmd) {
         if (const auto line = FindLabelLine(label, scrCurLine))
             scrCurLine = *line;
         else
-            ReportScriptFault("label", "label \"" + script_text::Excerpt(label, 60) + "\" not found in \"" + name +
-                                           "\"; it runs from its first line");
+            ReportScriptFaultAt(caller, callLine, "label",
+                                "label \"" + script_text::Excerpt(label, 60) + "\" not found in \"" + name +
+                                    "\"; it runs from its first line");
     }
     return 1;
 }

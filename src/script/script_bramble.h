@@ -194,6 +194,8 @@ private:
     // command, a condition that cannot be read): logged as an error with the script name and line,
     // once per line and kind of fault.
     void ReportScriptFault(std::string_view kind, const std::string& message);
+    void ReportScriptFaultAt(const std::string& script, std::int32_t line, std::string_view kind,
+                             const std::string& message);
     // The value of the condition of a cleaned "if" line; a condition that cannot be read is
     // reported and counts as false (0).
     std::int32_t EvalCondition(const std::string& cleaned);

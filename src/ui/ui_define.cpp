@@ -63,9 +63,12 @@ namespace {
 
 std::int64_t FrameNow() { return UIEnvironment::frameCount ? UIEnvironment::frameCount() : 0; }
 
+// One single picture file (from the open archives or the picture lookup lists). A missing one
+// leaves the entry without a picture rather than the full-screen gray placeholder, which as a
+// button would cover the screen and take every press.
 bool LoadPicture(ImageData& image, std::string_view file) {
     if (UIEnvironment::loadImage) return UIEnvironment::loadImage(image, file);
-    image.ImageFromFile(file);
+    (void)image.ImageFromFile2(file, nullptr);
     return image.tx == nullptr;
 }
 

@@ -152,13 +152,13 @@ void UIFlow::UITxfade(std::int32_t fadeTimeMs) {
     const float t = static_cast<float>(fadeTimeMs) / 1000.0f;
     // The snapshot: the UI camera rendered once into the overlay's texture.
     auto target = std::dynamic_pointer_cast<platform::RenderTexture>(uixf->texture);
-    if (!target || !target->created()) {
+    if (!target) {
         const platform::Vector2 size = UIEnvironment::uiAreaSize;
         target = std::make_shared<platform::RenderTexture>(std::max(1, static_cast<std::int32_t>(size.x)),
                                                            std::max(1, static_cast<std::int32_t>(size.y)));
-        target->Create();
         uixf->texture = target;
     }
+    if (!target->created()) target->Create();  // lost (or never made): made again at its size
     if (topcam) {
         auto own = topcam->targetTexture;
         topcam->targetTexture = target;

@@ -87,7 +87,7 @@ TEST(StoryFlow, LabelsAndLoops) {
         {"label not found", "【A】one\njump :nowhere\n【A】two\n", {}, {"【A】one", "【A】two"},
          "line 2: label \"nowhere\" not found in \"main\""},
         {"call label not found", "call sub:nowhere\n【A】back\n", {{"sub", "【B】first\n"}},
-         {"【B】first", "【A】back"}, "label \"nowhere\" not found in \"sub\""},
+         {"【B】first", "【A】back"}, "Script \"main\" line 1: label \"nowhere\" not found in \"sub\""},
         // A script calling itself for ever is stopped at the depth limit; the story goes on.
         {"endless recursion", "【A】one\ncall deep\n【A】two\n", {{"deep", "call deep\n"}}, {"【A】one", "【A】two"},
          "1000 calls are open"},

@@ -213,6 +213,35 @@ TEST(SceneOps, FlushHidesSpritesNotSetSinceTheLastClick) {
     EXPECT_FALSE(st.Slot(3).group.activeSelf());
 }
 
+TEST(SceneOps, RippleTurnAndSceneShaders) {
+    OpsStage st;
+    st.ops.Op_char_ripple(std::string("p"), 12, 400);
+    EXPECT_TRUE(st.Has("addripple"));
+    EXPECT_TRUE(st.Has("removeripple"));
+    EXPECT_TRUE(st.Has("fisprite"));
+    st.RunOut();
+    EXPECT_NEAR(st.Slot(12).mat()->GetFloat("_Ripple"), 0.0f, 1e-6);
+    st.ops.Op_char_ripple(std::nullopt, 12, 400);
+    st.RunOut();
+    EXPECT_FALSE(st.Slot(12).group.activeSelf());
+
+    st.ops.Op_char_turn(std::string("q@1920x1080"), 13, 0, 0, 0, 300);
+    EXPECT_TRUE(st.Has("turn"));
+    st.RunOut();
+    EXPECT_EQ(st.Slot(13).image, st.Picture("q@1920x1080"));
+
+    st.bg->SetImageData(st.Picture("room@1920x1080"));
+    st.ops.Op_scene_zoom(platform::Vector2(10.0f, 0.0f), 1.5f, false, Wobble{8, 2, 1.0f}, 0);
+    EXPECT_EQ(st.bg->curshader, 7);
+    EXPECT_EQ(Wobble::ImportFromMaterial(*st.bg).Amplitude, 8);
+    // No wobble given: the layer's own is read back and kept.
+    st.ops.Op_scene_zoom(platform::Vector2(0.0f, 0.0f), 1.0f, false, std::nullopt, 0);
+    EXPECT_EQ(st.bg->curshader, 7);
+    EXPECT_EQ(Wobble::ImportFromMaterial(*st.bg).Amplitude, 8);
+    st.ops.Op_scene_zoom(platform::Vector2(0.0f, 0.0f), 1.0f, true, Wobble::None(), 0);
+    EXPECT_EQ(st.bg->curshader, 5);
+}
+
 // --- Commands ------------------------------------------------------------------------------------
 
 TEST(SceneCommands, PositionArguments) {

@@ -596,3 +596,21 @@ TEST_F(FeedbackTest, ConfNavFxShowsTheSelectedSpritesOfARadioLikeWidget) {
 
 }  // namespace
 }  // namespace bramble
+
+namespace bramble {
+namespace {
+
+TEST_F(UIDefineTest, AMissingPictureLeavesAnEmptyWidgetNotAScreenCoveringPlaceholder) {
+    UIEnvironment::loadImage = nullptr;  // the image store's own single-file loader
+    auto& screen = Screen();
+    log::Capture capture;
+    auto d = Read(DefinitionBuilder().File("m", "nosuchpicture").Button("b", "m", 10, 10), screen);
+    EXPECT_TRUE(capture.contains("nosuchpicture")) << capture.text();
+    GameObject& b = Obj(*d, "b");
+    EXPECT_EQ(b.GetComponent<platform::Image>()->sprite, nullptr);
+    ExpectNear(Size(b), {0, 0}, "no size");
+    EXPECT_EQ(events->RaycastTopmost({960, 540}), nullptr);
+}
+
+}  // namespace
+}  // namespace bramble

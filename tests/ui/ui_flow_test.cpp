@@ -203,6 +203,15 @@ TEST_F(UIFlowTest, SnapshotCrossFadesAndASecondOneWithinTheFirst) {
     Step(0.08);
     EXPECT_FALSE(overlay.gameObject().activeSelf());
     EXPECT_FALSE(other->activeSelf());
+
+    // A lost snapshot texture is made again, at its own size.
+    auto rt = std::make_shared<platform::RenderTexture>(640, 360);
+    overlay.texture = rt;
+    ASSERT_FALSE(rt->created());
+    flow->UITxfade(150);
+    EXPECT_EQ(overlay.texture, rt);
+    EXPECT_TRUE(rt->created());
+    EXPECT_EQ(rt->width(), 640);
 }
 
 TEST_F(UIFlowTest, WithoutAnAnimatorListScreensChangeAtOnce) {

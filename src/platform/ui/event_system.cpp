@@ -1,7 +1,10 @@
 #include "platform/ui/event_system.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "platform/frame.h"
 #include "platform/render.h"
@@ -68,6 +71,46 @@ std::optional<Vector2> WorldToLocal2D(const Matrix4x4& m, Vector2 w) {
     return Vector2((d * x - c * y) / det, (a * y - b * x) / det);
 }
 
+// What a component is to the raycast, found once per component type (a cast through a control's
+// many handler bases is slow, and the raycast asks every component of every object each frame).
+enum class Kind : std::uint8_t { Other, Image, RawImage, Group, Mask, Canvas };
+
+Kind KindOf(const Component& c) {
+    static std::unordered_map<const std::type_info*, Kind> known;  // main thread only
+    const std::type_info* type = &typeid(c);
+    if (auto it = known.find(type); it != known.end()) return it->second;
+    Kind k = Kind::Other;
+    if (dynamic_cast<const Image*>(&c)) {
+        k = Kind::Image;
+    } else if (dynamic_cast<const RawImage*>(&c)) {
+        k = Kind::RawImage;
+    } else if (dynamic_cast<const CanvasGroup*>(&c)) {
+        k = Kind::Group;
+    } else if (dynamic_cast<const RectMask2D*>(&c)) {
+        k = Kind::Mask;
+    } else if (dynamic_cast<const Canvas*>(&c)) {
+        k = Kind::Canvas;
+    }
+    known.emplace(type, k);
+    return k;
+}
+
+// The root canvases at or under an object: a canvas's own subtree (nested canvases included) is
+// raycast with it, so the walk goes no deeper.
+void FindRootCanvases(const GameObject& o, std::vector<Canvas*>& out) {
+    if (!o.activeInHierarchy()) return;
+    for (std::size_t i = 1; i < o.componentCount(); ++i) {
+        Component& c = o.component(i);
+        if (KindOf(c) == Kind::Canvas) {
+            if (c.isActiveAndEnabled()) {
+                out.push_back(static_cast<Canvas*>(&c));
+                return;
+            }
+        }
+    }
+    for (const GameObject* child : o.children()) FindRootCanvases(*child, out);
+}
+
 std::optional<Vector2> Normalized(const Rect& r, Vector2 local) {
     if (r.width <= 0 || r.height <= 0 || !r.Contains(local)) return std::nullopt;
     return Vector2((local.x - r.x) / r.width, (local.y - r.y) / r.height);
@@ -78,19 +121,30 @@ std::optional<Vector2> Normalized(const Rect& r, Vector2 local) {
 void EventSystem::CollectHits(GameObject& o, Vector2 world, const Matrix4x4& parentWorld,
                               std::vector<GameObject*>& out) const {
     if (!o.activeInHierarchy()) return;
-    if (const auto* group = o.GetComponent<CanvasGroup>(); group && group->isActiveAndEnabled() && !group->blocksRaycasts) {
-        return;
+    const Image* image = nullptr;
+    const RawImage* raw = nullptr;
+    const CanvasGroup* group = nullptr;
+    const RectMask2D* mask = nullptr;
+    for (std::size_t i = 1; i < o.componentCount(); ++i) {  // 0 is the transform
+        const Component& c = o.component(i);
+        switch (KindOf(c)) {
+            case Kind::Image: if (!image) image = static_cast<const Image*>(&c); break;
+            case Kind::RawImage: if (!raw) raw = static_cast<const RawImage*>(&c); break;
+            case Kind::Group: if (!group) group = static_cast<const CanvasGroup*>(&c); break;
+            case Kind::Mask: if (!mask) mask = static_cast<const RectMask2D*>(&c); break;
+            case Kind::Other:
+            case Kind::Canvas: break;
+        }
     }
+    if (group && group->isActiveAndEnabled() && !group->blocksRaycasts) return;
     const Matrix4x4 m = parentWorld * o.transform().localMatrix();
     if (const RectTransform* rt = o.rectTransform()) {
         const auto local = WorldToLocal2D(m, world);
         const Rect r = rt->rect();
-        if (const auto* mask = o.GetComponent<RectMask2D>(); mask && mask->isActiveAndEnabled()) {
+        if (mask && mask->isActiveAndEnabled()) {
             if (!local || !r.Contains(*local)) return;  // everything under it is clipped away here
         }
         bool hit = false;
-        const auto* image = o.GetComponent<Image>();
-        const auto* raw = o.GetComponent<RawImage>();
         const bool imageTarget = image && image->isActiveAndEnabled() && image->raycastTarget;
         const bool rawTarget = raw && raw->isActiveAndEnabled() && raw->raycastTarget;
         if ((imageTarget || rawTarget) && local) {
@@ -103,12 +157,7 @@ void EventSystem::CollectHits(GameObject& o, Vector2 world, const Matrix4x4& par
 
 std::vector<GameObject*> EventSystem::RaycastAll(Vector2 screen) const {
     std::vector<Canvas*> canvases;
-    for (Canvas* c : scene().FindAllOfType<Canvas>()) {
-        if (!c->isActiveAndEnabled()) continue;
-        const GameObject* parent = c->gameObject().parent();
-        if (parent && parent->GetComponentInParent<Canvas>()) continue;  // drawn with its root canvas
-        canvases.push_back(c);
-    }
+    for (const GameObject* root : scene().roots()) FindRootCanvases(*root, canvases);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     std::vector<GameObject*> hits;

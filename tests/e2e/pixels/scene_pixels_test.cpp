@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "engine/run_options.h"
 #include "media/image/animator.h"
 #include "media/image/image_obj.h"
+#include "media/image/imaging.h"
 #include "media/image/screen_effects.h"
 #include "platform/render_device.h"
 
@@ -100,7 +102,7 @@ protected:
     std::unique_ptr<HeadlessSession> session_;
 };
 
-TEST_F(ScenePixels, BackgroundBustShotsAndExposure) {
+TEST_F(ScenePixels, BackgroundBustShotsCrossFadeAndExposure) {
     ImageObj& bg = *engine().bgIObj;
     ImageObj& mina = *engine().chars[0];
     ImageObj& tomas = *engine().chars[1];
@@ -108,28 +110,37 @@ TEST_F(ScenePixels, BackgroundBustShotsAndExposure) {
     // The greenhouse once its transition is over: a glass bar, the sky and the bench.
     ASSERT_TRUE(StepUntil([&] { return Showing(bg, "greenhouse") && Idle("foXBG") && Idle("deXBG"); }));
     ExpectNear(View(5, 300), Of(40, 70, 52));
-    ExpectNear(View(300, 900), Of(92, 68, 48));
-    const Rgb bench = View(510, 828);
-    ExpectNear(bench, Of(92, 68, 48));
+    const Rgb bench = Of(92, 68, 48);
+    ExpectNear(View(300, 900), bench);
+    ExpectNear(View(1110, 811), bench);
 
-    // Mina's bust fading in: part way, her spot is no longer the bench; once in, her clothes at
-    // (960 - 450, 1080 - 900 + 0.72 x 900) in the view.
+    // The two bust shots placed by their position arguments once both stand still (pictures are
+    // decoded on worker threads, so the frame that first draws them may come a little later):
+    // Mina at X:-450, her clothes' centre at (960 - 450, 1080 - 900 + 0.72 x 900); Tomas at X:450
+    // after his walk, his coat's centre at (960 + 450, 1080 - 960 + 0.72 x 960).
+    const Rgb clothes = Of(64, 140, 150);
+    const Rgb coat = Of(110, 110, 118);
     ASSERT_TRUE(StepUntil([&] {
-        return Showing(mina, "mina") && mina.sr->color.a > 0.3f && mina.sr->color.a < 0.7f;
-    }));
-    // Pictures are decoded on the worker threads: the frame that shows them may come a little later.
-    ASSERT_TRUE(StepUntil([&] {
-        return Showing(mina, "mina") && Idle("fi_ch0") && mina.sr->color.a >= 1.0f && Near(View(510, 828), Of(64, 140, 150));
-    }, 600));
-
-    // Tomas placed by his position arguments (X:450 after his walk): his coat centre at
-    // (960 + 450, 1080 - 960 + 0.72 x 960) in the view, and the greenhouse beside him.
-    ASSERT_TRUE(StepUntil([&] { return Showing(tomas, "tomas") && Idle("mv_ch1") && tomas.sr->color.a >= 1.0f && std::abs(tomas.curpos.x - 450.0f) < 0.01f;
-    }));
+        return Showing(tomas, "tomas") && Idle("mv_ch1") && Idle("fi_ch1") && Idle("fi_ch0") &&
+               std::abs(tomas.curpos.x - 450.0f) < 0.01f && Showing(mina, "mina") && Near(View(1410, 811), coat) &&
+               Near(View(510, 828), clothes);
+    }, 900));
+    EXPECT_NEAR(mina.curlegacypos.x, -450.0f, 1e-3);
     EXPECT_NEAR(tomas.curlegacypos.x, 450.0f, 1e-3);
-    EXPECT_TRUE(StepUntil([&] { return Near(View(1410, 811), Of(110, 110, 118)); }, 600));
-    ExpectNear(View(1410 - 300, 811), Of(92, 68, 48));  // the bench left of his coat
-    ExpectNear(View(5, 300), Of(40, 70, 52));
+    ExpectNear(View(1110, 811), bench);  // between the two
+
+    // A cross-fade of the background to red, half way (the animators alone are stepped, so the
+    // story stands still): the bench is half bench, half red; a bust in front is untouched.
+    auto red = engine().imaging->ImgCacheGrabFile("#ff0000");
+    ASSERT_NE(red, nullptr);
+    bg.SetImageData_XFade(red, 1.0f, 0.0f);
+    EXPECT_EQ(bg.curshader, 1);
+    for (int i = 0; i < 32 && bg.sr->color.a < 0.5f; ++i) engine().anim->Process(1.0f / 60.0f);
+    const float a = bg.sr->color.a;
+    ASSERT_GT(a, 0.4f);
+    ASSERT_LT(a, 0.6f);
+    ExpectNear(View(300, 900), {a + (1 - a) * bench.r, (1 - a) * bench.g, (1 - a) * bench.b}, 0.05f);
+    ExpectNear(View(1410, 811), coat);
 
     // Exposure half way to black: the view image is drawn at half alpha with the whiteout material.
     ASSERT_NE(ScreenExpose::inst, nullptr);

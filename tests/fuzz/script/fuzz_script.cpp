@@ -23,8 +23,12 @@ struct FuzzEnv {
             return true;
         }();
         (void)quiet;
-        env = std::make_unique<test::ScriptEnv>(std::vector<std::pair<std::string, std::string>>{
-            {"scripts/prevscript.csv", "s,p\np,\n"}, {"scripts/p.bs5", "back\n"}});
+        // The served files are read only: one package serves every input. The lookup lists are
+        // made first, so that they outlive the package at exit (it resets them when it goes).
+        static const bool listsFirst = !AssetIO::Lookup(AssetIO::SubDir::ext).empty();
+        (void)listsFirst;
+        static const test::PackageFiles files({{"scripts/prevscript.csv", "s,p\np,\n"}, {"scripts/p.bs5", "back\n"}});
+        env = std::make_unique<test::ScriptEnv>(test::ScriptEnv::ServedFiles(files));
         root = test::MakeNode("start:");
         auto a = test::MakeNode("a:", UIFlowchart::Node::Type::Option);
         a->RegisterWrites = std::vector<UIFlowchart::Node::RegisterWrite>{{12, 1}};
