@@ -56,6 +56,7 @@ protected:
         options.lang = 0;
         options.saveDir = (fs::temp_directory_path() / ("bramble-e2e-screen-" + std::to_string(::getpid()))).string();
         options.maxFrames = 5000;
+        options.choices = {1};  // the story's choice of seeds
         UIEnvironment::loadImage = DecodeFromGame;
     }
     ~SampleScreen() override {
