@@ -244,6 +244,10 @@ SceneObjects BuildScene(platform::Scene& scene) {
     flow.download = &Screen(scene, "Download", uiArea);
     flow.downloadprompt = &Screen(scene, "DownloadPrompt", uiArea);
     s.infotip = &SizedUI(scene, "InfoTip", &uiArea, Vector2(600.0f, 80.0f));
+    // The tip template: "tipobj" with its text "tx" (copied for each tip, kept hidden).
+    GameObject& tipobj = SizedUI(scene, "tipobj", s.infotip, Vector2(600.0f, 80.0f));
+    tipobj.AddComponent<platform::CanvasGroup>();
+    AddText(SizedUI(scene, "tx", &tipobj, Vector2(560.0f, 60.0f)));
     s.tips = &s.infotip->AddComponent<UITip>();
     flow.infotip = s.infotip;
     // Screens that start closed (the engine opens and wakes the others).
