@@ -248,9 +248,25 @@ void EngineBridge::ClickADV(bool checkAdvVis) {
 }
 
 void EngineBridge::ChoiceMade(std::int32_t idx, const std::optional<std::string>& menuid) {
-    (void)menuid;
     // The chosen option's index goes to the result register lwrk[0] (local 10).
     e_.ops->flags().SetVal(10, false, idx);
+    // The answer is marked taken in the menu's own read record; the script's record stays current.
+    if (!menuid || !e_.actscr)
+        return;
+    try {
+        ReadTracker& rt = e_.actscr->readTracker();
+        const bool hadCurrent = rt.HasCurrent();
+        const std::string previous = rt.curname();
+        if (hadCurrent)
+            rt.SaveCurrent();
+        rt.SetCurrentScr(*menuid, 3);
+        rt.MarkRead(idx);
+        rt.SaveCurrent();
+        if (hadCurrent)
+            rt.SetCurrentScr(previous);
+    } catch (const std::exception& ex) {
+        log::Error("The choice of \"" + *menuid + "\" could not be marked read: " + ex.what());
+    }
 }
 
 std::int32_t EngineBridge::TextSpeed() const {

@@ -5,7 +5,10 @@
 
 #include "engine/engine_main.h"
 #include "engine_harness.h"
+#include "ops/script_ops.h"
 #include "prefs/engine_prefs.h"
+#include "script/read_tracker.h"
+#include "script/script_bramble.h"
 #include "screens/ui_adv.h"
 
 namespace bramble::testing {
@@ -55,6 +58,31 @@ TEST(TextWindowEngine, HeldSkipShowsLinesWholeAtOnce) {
     control = true;
     ASSERT_TRUE(h.FramesUntil([&] { return h.shown.size() >= 3; }, 600));
     EXPECT_EQ(h.objects.advmain->messageWidget()->text(), h.text());  // no alpha tags
+}
+
+}  // namespace
+}  // namespace bramble::testing
+
+namespace bramble::testing {
+namespace {
+
+TEST(TextWindowEngine, AChoiceIsStoredAndMarkedInTheMenusReadRecord) {
+    EngineHarness h(GameWithMain("pick:\n【A】Which way?\nselect E:\"【A】Which way?\" S0:left S1:right\n【A】after\n"));
+    EngineMain& e = h.Create();
+    ASSERT_TRUE(h.StartNewGame());
+    e.ClickADV(true);
+    h.Frames(2);
+    AdvChoice& choice = e.advmain->choice();
+    ASSERT_TRUE(choice.active());
+    const std::string script = e.actscr->readTracker().curname();
+    choice.MakeChoice(1);
+    h.Frames(2);
+    EXPECT_EQ(e.ops->flags().GetVal(10, false), 1);
+    const auto* record = e.actscr->readTracker().Find("pick");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(*record, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(e.actscr->readTracker().curname(), script);  // the script's record is current again
+    EXPECT_EQ(h.text(), "after");
 }
 
 }  // namespace
