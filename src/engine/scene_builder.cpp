@@ -170,12 +170,25 @@ SceneObjects BuildScene(platform::Scene& scene) {
     s.advWndGrp = &Screen(scene, "AdvWndGrp", uiArea);
     s.advCanvas = &StretchedUI(scene, "AdvCanvas", s.advWndGrp);
     s.advCanvas->AddComponent<platform::CanvasGroup>();
+    // The window's plate across the foot of the screen.
     GameObject& window = StretchedUI(scene, "window", s.advCanvas);
-    StretchedUI(scene, "bg", &window).AddComponent<platform::Image>();
-    AddText(SizedUI(scene, "ADVTEXT", s.advCanvas, Vector2(1500.0f, 200.0f)));
+    if (platform::RectTransform* wrt = window.rectTransform()) {
+        wrt->SetAnchorMin(Vector2(0.0f, 0.0f));
+        wrt->SetAnchorMax(Vector2(1.0f, 0.0f));
+        wrt->SetPivot(Vector2(0.5f, 0.0f));
+        wrt->SetSizeDelta(Vector2(0.0f, 340.0f));
+        wrt->SetAnchoredPosition(Vector2(0.0f, 0.0f));
+    }
+    StretchedUI(scene, "bg", &window).AddComponent<platform::Image>().color = platform::Color(0.05f, 0.08f, 0.1f, 0.75f);
+    // The message at the foot of the screen, the name plate above its left end.
+    GameObject& advText = SizedUI(scene, "ADVTEXT", s.advCanvas, Vector2(1500.0f, 200.0f));
+    advText.rectTransform()->SetAnchoredPosition(Vector2(0.0f, -400.0f));
+    AddText(advText).SetFontSize(44);
     GameObject& nameGrp = SizedUI(scene, "NameGrp", s.advCanvas, Vector2(400.0f, 60.0f));
-    AddText(SizedUI(scene, "NAMETEXT", &nameGrp, Vector2(400.0f, 60.0f)));
-    StretchedUI(scene, "WndColor", s.advCanvas).AddComponent<platform::RawImage>();
+    nameGrp.rectTransform()->SetAnchoredPosition(Vector2(-550.0f, -260.0f));
+    AddText(SizedUI(scene, "NAMETEXT", &nameGrp, Vector2(400.0f, 60.0f))).SetFontSize(40);
+    // The window colour's overlay: clear until a colour is set.
+    StretchedUI(scene, "WndColor", s.advCanvas).AddComponent<platform::RawImage>().color = platform::Color(1.0f, 1.0f, 1.0f, 0.0f);
     // The chapter card: "ChapterCard" > "chapterobj" > "chapter", "digit1", "dash", "digit2".
     GameObject& chapterCard = StretchedUI(scene, "ChapterCard", s.advCanvas);
     GameObject& chapterobj = StretchedUI(scene, "chapterobj", &chapterCard);
@@ -190,6 +203,9 @@ SceneObjects BuildScene(platform::Scene& scene) {
     s.choice = &Screen(scene, "Choice", uiArea);
     for (int n = 0; n < 3; ++n) {
         GameObject& item = SizedUI(scene, "choice" + std::to_string(n), s.choice, Vector2(1000.0f, 90.0f));
+        item.rectTransform()->SetAnchoredPosition(Vector2(0.0f, 150.0f - 120.0f * static_cast<float>(n)));
+        // The item's plate takes the pointer.
+        item.AddComponent<platform::Image>().color = platform::Color(0.1f, 0.15f, 0.2f, 0.8f);
         item.AddComponent<platform::Button>();
         AddText(SizedUI(scene, "text", &item, Vector2(1000.0f, 90.0f)));
         SizedUI(scene, "selected", &item, Vector2(90.0f, 90.0f));
