@@ -332,6 +332,19 @@ bool EngineBridge::Skipping() const {
     return e_.skipping;
 }
 
+const EnginePrefs* EngineBridge::Prefs() const {
+    return e_.prefs.get();
+}
+
+bool EngineBridge::InGame() const {
+    return e_.uiflow && e_.uiflow->mode == UIFlow::RunState::game;
+}
+
+void EngineBridge::UnlockItem(const std::string& name) {
+    if (e_.imgtrack)
+        e_.imgtrack->ItemUnlock(name);
+}
+
 // --- PerfToggleHost ---
 
 std::size_t EngineBridge::LiveAnimatorCount() const {

@@ -115,6 +115,9 @@ class EngineBridge final : public ScriptEnginePort,
     void SetScriptWait(std::unique_ptr<ObjTiming> timer) override;
     AudioChannel* Channel(std::int32_t index) override;
     bool Skipping() const override;
+    const EnginePrefs* Prefs() const override;
+    bool InGame() const override;
+    void UnlockItem(const std::string& name) override;
 
     // PerfToggleHost
     std::size_t LiveAnimatorCount() const override;

@@ -443,6 +443,8 @@ void EngineMain::BuildEnvironment() {
             uiflow->Sfx(name);
     };
     prefs = std::make_unique<EnginePrefs>(ui, platform::PlatformApi::DefaultUILang());
+    MixerGroups::SetPreferences(prefs.get());
+    AudioChannel::SetPauseComponent(syspause);
     if (auto* window = sc.FindFirstOfType<SettingsWindow>(true))
         window->CloseWithoutSaving();
 
@@ -489,6 +491,8 @@ void EngineMain::Teardown() noexcept {
         v->SetHost(nullptr);
     if (anim && AnimatorList::Current() == anim.get())
         AnimatorList::SetCurrent(nullptr);
+    MixerGroups::SetPreferences(nullptr);
+    AudioChannel::SetPauseComponent(nullptr);
     LayerContext::Reset();
     if (pkmain && AssetIO::PackageGroup() == pkmain.get())
         AssetIO::SetPackageGroup(nullptr);
@@ -506,6 +510,7 @@ void EngineMain::Teardown() noexcept {
 void EngineMain::Start() {
     PrefContainer::ApplyDefault(PrefGroup::All);
     savedata->LoadGlobalData();
+    MixerGroups::ApplyPreferences(*prefs);
     InputManager::LoadKeyBindings();
     imaging->neverHi = false;
     // The reader's choice for this run wins over the stored language; it is not stored.

@@ -51,6 +51,19 @@ GameObject& StretchedUI(Scene& scene, std::string name, GameObject* parent) {
     return o;
 }
 
+// An interface object across the bottom of its parent, `height` tall.
+GameObject& BottomBandUI(Scene& scene, std::string name, GameObject* parent, float height) {
+    GameObject& o = scene.CreateUIObject(std::move(name), parent);
+    if (platform::RectTransform* rt = o.rectTransform()) {
+        rt->SetAnchorMin(Vector2(0.0f, 0.0f));
+        rt->SetAnchorMax(Vector2(1.0f, 0.0f));
+        rt->SetPivot(Vector2(0.5f, 0.0f));
+        rt->SetSizeDelta(Vector2(0.0f, height));
+    }
+    o.SetLayer(kUILayer);
+    return o;
+}
+
 // An interface object of a fixed size, centred in its parent.
 GameObject& SizedUI(Scene& scene, std::string name, GameObject* parent, Vector2 size) {
     GameObject& o = scene.CreateUIObject(std::move(name), parent);
@@ -170,25 +183,20 @@ SceneObjects BuildScene(platform::Scene& scene) {
     s.advWndGrp = &Screen(scene, "AdvWndGrp", uiArea);
     s.advCanvas = &StretchedUI(scene, "AdvCanvas", s.advWndGrp);
     s.advCanvas->AddComponent<platform::CanvasGroup>();
-    // The window's plate across the foot of the screen.
-    GameObject& window = StretchedUI(scene, "window", s.advCanvas);
-    if (platform::RectTransform* wrt = window.rectTransform()) {
-        wrt->SetAnchorMin(Vector2(0.0f, 0.0f));
-        wrt->SetAnchorMax(Vector2(1.0f, 0.0f));
-        wrt->SetPivot(Vector2(0.5f, 0.0f));
-        wrt->SetSizeDelta(Vector2(0.0f, 340.0f));
-        wrt->SetAnchoredPosition(Vector2(0.0f, 0.0f));
-    }
+    // Until a window definition places them, the window's picture and tint sit in a band across the
+    // bottom of the screen.
+    constexpr float kWindowBand = 300.0f;
+    GameObject& window = BottomBandUI(scene, "window", s.advCanvas, kWindowBand);
     StretchedUI(scene, "bg", &window).AddComponent<platform::Image>().color = platform::Color(0.05f, 0.08f, 0.1f, 0.75f);
-    // The message at the foot of the screen, the name plate above its left end.
+    // The message in the band, the name plate above its left end.
     GameObject& advText = SizedUI(scene, "ADVTEXT", s.advCanvas, Vector2(1500.0f, 200.0f));
     advText.rectTransform()->SetAnchoredPosition(Vector2(0.0f, -400.0f));
     AddText(advText).SetFontSize(44);
     GameObject& nameGrp = SizedUI(scene, "NameGrp", s.advCanvas, Vector2(400.0f, 60.0f));
     nameGrp.rectTransform()->SetAnchoredPosition(Vector2(-550.0f, -260.0f));
     AddText(SizedUI(scene, "NAMETEXT", &nameGrp, Vector2(400.0f, 60.0f))).SetFontSize(40);
-    // The window colour's overlay: clear until a colour is set.
-    StretchedUI(scene, "WndColor", s.advCanvas).AddComponent<platform::RawImage>().color = platform::Color(1.0f, 1.0f, 1.0f, 0.0f);
+    BottomBandUI(scene, "WndColor", s.advCanvas, kWindowBand).AddComponent<platform::RawImage>().color =
+        platform::Color(0.0f, 0.0f, 0.0f, 0.5f);
     // The chapter card: "ChapterCard" > "chapterobj" > "chapter", "digit1", "dash", "digit2".
     GameObject& chapterCard = StretchedUI(scene, "ChapterCard", s.advCanvas);
     GameObject& chapterobj = StretchedUI(scene, "chapterobj", &chapterCard);

@@ -62,6 +62,19 @@ std::int64_t SoundLabel(CommandHost& host, const std::string& track, const std::
     return it->second;
 }
 
+SoundArgs ReadSoundArgs(const CommandArgs& a, CommandHost& host, const std::string& name) {
+    SoundArgs out;
+    if (const auto label = a.Get("START")) out.pos = static_cast<std::int32_t>(SoundLabel(host, name, *label));
+    out.time = a.Int("TIME", 0);
+    // DELAYMS is a count of sample frames, as DELAY is: 500 is 500 samples, not 500 ms.
+    out.delay = a.Int("DELAYMS", 0);
+    if (const auto n = a.OptInt("DELAY")) out.delay = static_cast<std::int32_t>(VoicePosition(host, *n, "DELAY"));
+    if (a.Has("PITCH")) out.pitch = a.Float("PITCH", 100.0f) / 100.0f;
+    if (a.Has("PAN")) out.pan = PanFromScript(a.Float("PAN", 64.0f));
+    if (a.Has("VOL")) out.vol = a.Float("VOL", 128.0f) / 128.0f;
+    return out;
+}
+
 SelectMenu ParseSelect(std::string_view raw) {
     std::vector<std::string> variants;
     if (raw.starts_with(utf8::kCmdLangSep)) {
@@ -285,15 +298,9 @@ std::int32_t Sfx(ScriptCommands& c, const ScriptCommand& cmd) {
         WaitForRest(c, *channel);
         return 0;
     }
-    std::int32_t pos = 0;
-    if (const auto label = a.Get("START")) pos = static_cast<std::int32_t>(flow::SoundLabel(host, word, *label));
-    const std::int32_t time = a.Int("TIME", 0);
-    // DELAYMS is a count of sample frames, as DELAY is: 500 is 500 samples.
-    std::int32_t delay = a.Int("DELAYMS", 0);
-    if (const auto n = a.OptInt("DELAY")) delay = static_cast<std::int32_t>(flow::VoicePosition(host, *n, "DELAY"));
-    const float pitch = a.Has("PITCH") ? a.Float("PITCH", 100.0f) / 100.0f : 1.0f;
-    const float pan = a.Has("PAN") ? flow::PanFromScript(a.Float("PAN", 64.0f)) : 0.0f;
-    const float vol = a.Has("VOL") ? a.Float("VOL", 128.0f) / 128.0f : 1.0f;
+    const flow::SoundArgs sa = flow::ReadSoundArgs(a, host, word);
+    const std::int32_t time = sa.time, pos = sa.pos, delay = sa.delay;
+    const float pitch = sa.pitch, pan = sa.pan, vol = sa.vol;
     ScriptOps& ops = c.ops();
     if (word == "stop" || word == "fadeout") {
         ops.Op_sfx(std::nullopt, slot, 0.0f, 1.0f, time, false, 0, 0, 1.0f);

@@ -12,6 +12,7 @@
 
 namespace bramble {
 
+class CommandArgs;
 class CommandHost;
 
 namespace flow {
@@ -37,6 +38,17 @@ float PanFromScript(float pan);
 std::int64_t VoicePosition(CommandHost& host, std::int32_t index, std::string_view what);
 // The sample position of a label of the track's ".opus.sli"; std::out_of_range when missing.
 std::int64_t SoundLabel(CommandHost& host, const std::string& track, const std::string& label);
+
+// The keyed arguments of "se" / "streamse" for the sound `name`.
+struct SoundArgs {
+    std::int32_t pos = 0;    // START: sample frames
+    std::int32_t time = 0;   // TIME: fade-in ms
+    std::int32_t delay = 0;  // DELAY (a voice position) or DELAYMS, both in sample frames
+    float pitch = 1.0f;      // PITCH / 100
+    float pan = 0.0f;        // PAN 0 .. 128 as -1 .. 1
+    float vol = 1.0f;        // VOL / 128
+};
+SoundArgs ReadSoundArgs(const CommandArgs& a, CommandHost& host, const std::string& name);
 
 // A parsed "select" line: the prompts joined with U+2402 (in variant order) and one option list
 // per reading language (a language without a variant of its own gets the first one).

@@ -536,7 +536,7 @@ bool ScriptBramble::DoCmd(const std::string& func, const std::vector<std::string
     if (ports_.commands) {
         if (const auto r = ports_.commands->DoCmd(func, args)) return *r;
     }
-    if (ports_.commands) ReportScriptFault("unknown", "unknown command \"@" + script_text::Excerpt(func, 60) + "\"; passed over");
+    ReportScriptFault("unknown", "unknown command \"@" + script_text::Excerpt(func, 60) + "\"; passed over");
     return true;
 }
 
@@ -564,7 +564,7 @@ std::int32_t ScriptBramble::DoCmd2(std::string_view ts) {
     if (ports_.commands) {
         if (const auto r = ports_.commands->DoCmd2(cmd)) return *r;
     }
-    if (ports_.commands) ReportScriptFault("unknown", "unknown command \"" + script_text::Excerpt(c, 60) + "\"; passed over");
+    ReportScriptFault("unknown", "unknown command \"" + script_text::Excerpt(c, 60) + "\"; passed over");
     return 1;
 }
 

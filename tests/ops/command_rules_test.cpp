@@ -9,6 +9,8 @@
 #include "core/error.h"
 #include "core/utf8.h"
 #include "ops/at_commands.h"
+#include "ops/command_args.h"
+#include "script/script_text.h"
 #include "ops/command_host.h"
 #include "ops/commands_flow.h"
 
@@ -58,6 +60,34 @@ TEST(CommandRulesTest, PanRunsFromLeftToRight) {
     EXPECT_FLOAT_EQ(flow::PanFromScript(64.0f), 0.0f);
     EXPECT_FLOAT_EQ(flow::PanFromScript(128.0f), 1.0f);
     EXPECT_FLOAT_EQ(flow::PanFromScript(96.0f), 0.5f);
+}
+
+TEST(CommandRulesTest, SoundEffectArguments) {
+    struct Case {
+        const char* line;
+        flow::SoundArgs want;
+    };
+    const Case cases[] = {
+        {"se hit", {}},
+        {"se hit PAN:64 PITCH:150", {0, 0, 0, 1.5f, 0.0f, 1.0f}},
+        {"se hit PAN:0 VOL:64 TIME:300", {0, 300, 0, 1.0f, -1.0f, 0.5f}},
+        {"se hit PAN:128", {0, 0, 0, 1.0f, 1.0f, 1.0f}},
+        // DELAYMS counts sample frames like DELAY, whatever its name says: 500 is 500 samples.
+        {"se hit DELAYMS:500", {0, 0, 500, 1.0f, 0.0f, 1.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto got = flow::ReadSoundArgs(CommandArgs(script_text::Split(c.line, ' ')), NullCommandHost(), "hit");
+        EXPECT_EQ(got.pos, c.want.pos);
+        EXPECT_EQ(got.time, c.want.time);
+        EXPECT_EQ(got.delay, c.want.delay);
+        EXPECT_FLOAT_EQ(got.pitch, c.want.pitch);
+        EXPECT_FLOAT_EQ(got.pan, c.want.pan);
+        EXPECT_FLOAT_EQ(got.vol, c.want.vol);
+    }
+    // DELAY names a voice position ahead; there is none here.
+    EXPECT_THROW(flow::ReadSoundArgs(CommandArgs(script_text::Split("se hit DELAY:0", ' ')), NullCommandHost(), "hit"),
+                 std::out_of_range);
 }
 
 TEST(CommandRulesTest, SelectLinesWithLanguagesQuotesAndAPrompt) {
