@@ -12,7 +12,6 @@
 #include "platform/widgets.h"
 #include "screens/ui_chapter.h"
 #include "ui/pad_map.h"
-#include "ui/ui_define.h"
 #include "ui/ui_flow.h"
 
 namespace bramble {
@@ -82,9 +81,6 @@ void UIAdv::InitUI() {
         fonts[1] = LoadFont(platform::FontLanguage::English);
         fonts[2] = LoadFont(platform::FontLanguage::Japanese);
     }
-    // The speaker thumbnail and the click glyph follow the UI area's size.
-    areaConnection_ = UIEnvironment::UIAreaSizeChanged.Connect(
-        [this](platform::Vector2 size) { UIAreaSizeChanged(size.x, size.y); });
     if (namegrp_) namegrp_->SetActive(false);
     AdvGrp_Hide(true, false);
     histtmp_ = {std::string(), std::string()};

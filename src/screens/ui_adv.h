@@ -210,7 +210,6 @@ private:
     ImageObj* clickanim_ = nullptr;
     ImageObj* speakerThumb_ = nullptr;
     std::unique_ptr<TextFader> fader_;
-    platform::Connection areaConnection_;
     std::unique_ptr<FrameseqSprite> clickAnimSeq_;
     std::int32_t chineseFontLang_ = 2;  // the language the Chinese slot's face is for
     int sceneFontSize_ = 0;
