@@ -22,8 +22,9 @@ namespace bramble::ffmpeg {
 namespace {
 
 constexpr int kIoBufferSize = 64 * 1024;
-// Pictures larger than this are refused before any pixel buffer is allocated.
-constexpr std::int64_t kMaxPixels = 16384LL * 16384LL;
+// Pictures larger than this are refused before any pixel buffer is allocated (by the decoder
+// itself too, which checks its max_pixels before it allocates a frame).
+constexpr std::int64_t kMaxPixels = 8192LL * 8192LL;
 
 void QuietLibraryOnce() {
     static std::once_flag once;
@@ -130,6 +131,7 @@ bool OpenCodec(Decoder& d, AVMediaType type) {
     if (d.codec == nullptr) return false;
     if (avcodec_parameters_to_context(d.codec, stream->codecpar) < 0) return false;
     d.codec->thread_count = 1;
+    d.codec->max_pixels = kMaxPixels;
     if (avcodec_open2(d.codec, decoder, nullptr) < 0) return false;
     d.timeBase = stream->time_base;
     d.startTime = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;

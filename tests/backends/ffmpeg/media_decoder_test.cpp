@@ -102,6 +102,17 @@ TEST(MediaDecoderFaults, UndecodableDataGivesNullFrameAndSilence) {
             png.resize(png.size() / 2);
             return png;
         }(),
+        [] {
+            // A picture header claiming 20000 x 20000: refused before its frame is allocated.
+            auto png = *fixtures::EncodePicture(Pixels::Solid(4, 4, 1, 2, 3), PictureFile::Png);
+            for (std::size_t at : {std::size_t{16}, std::size_t{20}}) {
+                png[at] = 0;
+                png[at + 1] = 0;
+                png[at + 2] = 0x4E;
+                png[at + 3] = 0x20;
+            }
+            return png;
+        }(),
     };
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         SCOPED_TRACE(i);
