@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/log.h"
 #include "core/number.h"
 
 namespace bramble::platform {
@@ -162,6 +163,79 @@ void Slider::SetNormalizedValue(float t) {
     if (std::isnan(t)) t = 0;
     t = std::clamp(t, 0.0f, 1.0f);
     SetValue(min_ + (max_ - min_) * t);
+}
+
+// ---- Text ----
+
+void Text::SetText(std::string t) { Change(text_, std::move(t)); }
+
+template <class T>
+void Text::Change(T& field, T value) noexcept {
+    if (!(field == value)) layout_.reset();
+    field = std::move(value);
+}
+
+void Text::SetFontSize(int size) noexcept { Change(fontSize_, size); }
+void Text::SetFont(std::shared_ptr<Font> font) noexcept { Change(font_, std::move(font)); }
+void Text::SetLineSpacing(float v) noexcept { Change(lineSpacing_, v); }
+void Text::SetCharacterSpacing(float v) noexcept { Change(characterSpacing_, v); }
+void Text::SetAlignment(TextAlignment a) noexcept { Change(alignment_, a); }
+void Text::SetWordWrap(bool v) noexcept { Change(wordWrap_, v); }
+
+std::shared_ptr<Font> Text::EffectiveFont() const {
+    if (font_) return font_;
+    try {
+        return Font::ForLanguage(FontLanguage::English);
+    } catch (const FontError& e) {
+        static bool told = false;  // once, not every frame
+        if (!told) log::Error(std::string("text cannot be shown: ") + e.what());
+        told = true;
+        return nullptr;
+    }
+}
+
+TextSettings Text::Settings() const {
+    TextSettings s;
+    s.font = EffectiveFont();
+    s.fontSize = static_cast<float>(fontSize_);
+    s.lineSpacing = lineSpacing_;
+    s.characterSpacing = characterSpacing_;
+    s.color = Color::white();
+    s.alignment = alignment_;
+    s.wrap = wordWrap_;
+    return s;
+}
+
+Rect Text::LocalRect() const {
+    const RectTransform* rt = gameObject().rectTransform();
+    return rt ? rt->rect() : Rect();
+}
+
+float Text::GetPreferredHeight(float width) const {
+    const TextSettings s = Settings();
+    return s.font ? PreferredHeight(text_, s, width) : 0.0f;
+}
+
+float Text::preferredHeight() const { return GetPreferredHeight(LocalRect().width); }
+
+const TextLayout& Text::layout() const {
+    const Vector2 size = LocalRect().size();
+    if (!layout_ || size != layoutSize_) {
+        const TextSettings s = Settings();
+        layout_ = std::make_shared<TextLayout>(s.font ? LayoutText(text_, s, size) : TextLayout{});
+        layoutSize_ = size;
+    }
+    return *layout_;
+}
+
+std::vector<GlyphQuad> Text::BuildQuads() const {
+    const TextLayout& l = layout();
+    const std::shared_ptr<Font> font = EffectiveFont();
+    if (!font) return {};
+    const Rect r = LocalRect();
+    // The layout holds the tags' colours; the text colour tints them here, so a colour change
+    // needs no new layout.
+    return BuildGlyphQuads(l, *font, Vector2(r.xMin(), r.yMax()), color_);
 }
 
 }  // namespace bramble::platform

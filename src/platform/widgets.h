@@ -1,14 +1,18 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/event.h"
 #include "platform/math.h"
+#include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/text/text_layout.h"
 
-// State and events of the interface controls (drawing and pointer handling come later). The
-// events' listeners run guarded: an exception from one is logged and the others still run.
+// State and events of the interface controls (drawing and pointer handling come later; text
+// lays itself out). The events' listeners run guarded: an exception from one is logged and the
+// others still run.
 namespace bramble::platform {
 
 class Toggle;
@@ -130,20 +134,63 @@ private:
     bool wholeNumbers_ = false;
 };
 
-// A text label's state.
+// A text label: its text (with markup tags), font, size, spacing, colour and alignment, laid out
+// in its rectangle with shaped text (platform/text). The layout is made when first asked for and
+// kept until the text, a setting or the rectangle's width or height changes. Without a font set,
+// the English font (with the CJK faces behind it) is used.
 class Text final : public Component {
 public:
     const std::string& text() const noexcept { return text_; }
-    void SetText(std::string t) { text_ = std::move(t); }
+    void SetText(std::string t);
     int fontSize() const noexcept { return fontSize_; }
-    void SetFontSize(int size) noexcept { fontSize_ = size; }
+    void SetFontSize(int size) noexcept;
     Color color() const noexcept { return color_; }
-    void SetColor(Color c) noexcept { color_ = c; }
+    void SetColor(Color c) noexcept { color_ = c; }  // colour does not change the layout
+
+    const std::shared_ptr<Font>& font() const noexcept { return font_; }
+    void SetFont(std::shared_ptr<Font> font) noexcept;
+    // In hundredths of the font size (an em / 100).
+    float lineSpacing() const noexcept { return lineSpacing_; }
+    void SetLineSpacing(float v) noexcept;
+    float characterSpacing() const noexcept { return characterSpacing_; }
+    void SetCharacterSpacing(float v) noexcept;
+    TextAlignment alignment() const noexcept { return alignment_; }
+    void SetAlignment(TextAlignment a) noexcept;
+    bool wordWrap() const noexcept { return wordWrap_; }
+    void SetWordWrap(bool v) noexcept;
+
+    // The height the text needs at its rectangle's width (0 without a rectangle: no wrapping).
+    float preferredHeight() const;
+    float GetPreferredHeight(float width) const;
+    // The text laid out in the rectangle (x right from its left edge, y down from its top).
+    const TextLayout& layout() const;
+    // Glyph quads in the object's local space (y up, the rectangle's pivot at the origin), with
+    // the text colour and per-character alpha; draws missing glyphs into the font's atlas.
+    std::vector<GlyphQuad> BuildQuads() const;
+    // The font laid out with: the one set, or the default; null (and an error logged once, the
+    // text then shows nothing) when no font is installed.
+    std::shared_ptr<Font> EffectiveFont() const;
+
+    // Drawn with this material when set, else with the font's.
+    std::shared_ptr<Material> material;
 
 private:
+    // Sets a field; a new value drops the layout.
+    template <class T>
+    void Change(T& field, T value) noexcept;
+    TextSettings Settings() const;
+    Rect LocalRect() const;
+
     std::string text_;
     int fontSize_ = 14;
     Color color_ = Color::black();
+    std::shared_ptr<Font> font_;
+    float lineSpacing_ = 0;
+    float characterSpacing_ = 0;
+    TextAlignment alignment_ = TextAlignment::UpperLeft;
+    bool wordWrap_ = true;
+    mutable std::shared_ptr<TextLayout> layout_;  // shared by copies until one changes
+    mutable Vector2 layoutSize_;
 };
 
 }  // namespace bramble::platform

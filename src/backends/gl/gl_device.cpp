@@ -1,0 +1,387 @@
+#include "backends/gl/gl_device.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+#include "backends/gl/egl_context.h"
+#include "backends/gl/gl_programs.h"
+#include "core/log.h"
+#include "platform/render_shaders.h"
+
+namespace bramble::gl {
+
+using platform::BlendMode;
+using platform::DrawItem;
+using platform::PixelRect;
+using platform::RenderPass;
+using platform::TextureFormat;
+
+// Lives as long as the device; textures check it before deleting their GL objects, so a texture
+// that outlives its device does not call into a dead context.
+struct GlDevice::Shared {
+    bool alive = true;
+};
+
+struct GlDevice::Texture final : platform::DeviceTexture {
+    std::weak_ptr<Shared> device;
+    GLuint name = 0;
+    GLuint fbo = 0;
+    std::int32_t w = 0, h = 0;
+    ~Texture() override {
+        auto d = device.lock();
+        if (!d || !d->alive) return;
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        if (name) glDeleteTextures(1, &name);
+    }
+};
+
+struct GlDevice::Program {
+    GLuint id = 0;
+    std::unordered_map<std::string, GLint> uniforms;
+    GLint Location(const std::string& uniform) {
+        auto it = uniforms.find(uniform);
+        if (it != uniforms.end()) return it->second;
+        const GLint loc = glGetUniformLocation(id, uniform.c_str());
+        uniforms.emplace(uniform, loc);
+        return loc;
+    }
+    ~Program() {
+        if (id) glDeleteProgram(id);
+    }
+};
+
+namespace {
+
+GLuint Compile(GLenum kind, const std::string& source, const std::string& what) {
+    GLuint s = glCreateShader(kind);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        std::array<char, 2048> logText{};
+        glGetShaderInfoLog(s, static_cast<GLsizei>(logText.size()), nullptr, logText.data());
+        glDeleteShader(s);
+        throw std::runtime_error("GLSL of " + what + " does not compile: " + logText.data());
+    }
+    return s;
+}
+
+GLuint MakeTexture(std::int32_t w, std::int32_t h, const void* rgba) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return t;
+}
+
+void CheckVersion() {
+    if (epoxy_gl_version() < 33) {
+        throw std::runtime_error("OpenGL 3.3 is needed; the context offers " +
+                                 std::to_string(epoxy_gl_version() / 10) + "." +
+                                 std::to_string(epoxy_gl_version() % 10));
+    }
+}
+
+}  // namespace
+
+GlDevice::GlDevice(SizeFn drawableSize, std::function<void()> present)
+    : shared_(std::make_shared<Shared>()), drawableSize_(std::move(drawableSize)), present_(std::move(present)) {
+    Init();
+}
+
+GlDevice::GlDevice(std::unique_ptr<EglContext> context, std::int32_t width, std::int32_t height)
+    : context_(std::move(context)),
+      shared_(std::make_shared<Shared>()),
+      offscreenW_(std::max(width, 1)),
+      offscreenH_(std::max(height, 1)) {
+    Init();
+    offscreenTex_ = MakeTexture(offscreenW_, offscreenH_, nullptr);
+    glGenFramebuffers(1, &offscreenFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreenFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, offscreenTex_, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        throw std::runtime_error("the off-screen framebuffer is incomplete");
+    }
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+std::unique_ptr<GlDevice> GlDevice::Headless(std::int32_t width, std::int32_t height) {
+    auto context = std::make_unique<EglContext>();
+    return std::unique_ptr<GlDevice>(new GlDevice(std::move(context), width, height));
+}
+
+void GlDevice::Init() {
+    CheckVersion();
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, 16 * sizeof(float), nullptr, GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    const std::uint8_t none[4] = {0, 0, 0, 0};
+    white_ = MakeTexture(1, 1, white);
+    clear_ = MakeTexture(1, 1, none);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+}
+
+GlDevice::~GlDevice() {
+    if (platform::RenderDevice::Current() == this) platform::RenderDevice::SetCurrent(nullptr);
+    programs_.clear();
+    const GLuint textures[] = {white_, clear_, offscreenTex_};
+    glDeleteTextures(3, textures);
+    if (offscreenFbo_) glDeleteFramebuffers(1, &offscreenFbo_);
+    glDeleteBuffers(1, &vbo_);
+    glDeleteVertexArrays(1, &vao_);
+    shared_->alive = false;
+}
+
+std::int32_t GlDevice::screenWidth() const { return drawableSize_ ? std::max(drawableSize_().first, 1) : offscreenW_; }
+std::int32_t GlDevice::screenHeight() const { return drawableSize_ ? std::max(drawableSize_().second, 1) : offscreenH_; }
+
+std::string GlDevice::renderer() const {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name ? name : "";
+}
+
+GlDevice::Program& GlDevice::ProgramFor(const std::string& shaderName) {
+    auto it = programs_.find(shaderName);
+    if (it != programs_.end()) return *it->second;
+    if (!HasProgram(shaderName)) {
+        log::InfoOnce("The shader \"" + shaderName + "\" has no GL program; it draws as a plain sprite.");
+    }
+    auto program = std::make_unique<Program>();
+    const GLuint vs = Compile(GL_VERTEX_SHADER, std::string(VertexSource()), "the vertex program");
+    const GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentSource(shaderName), shaderName);
+    program->id = glCreateProgram();
+    glAttachShader(program->id, vs);
+    glAttachShader(program->id, fs);
+    glLinkProgram(program->id);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program->id, GL_LINK_STATUS, &ok);
+    if (!ok) throw std::runtime_error("GLSL of " + shaderName + " does not link");
+    glUseProgram(program->id);
+    glUniform1i(program->Location("_MainTex"), 0);
+    glUniform1i(program->Location("_PrevTex"), 1);
+    glUniform1i(program->Location("_AlphaMask"), 2);
+    return *programs_.emplace(shaderName, std::move(program)).first->second;
+}
+
+GlDevice::Texture& GlDevice::Ensure(platform::Texture& texture) {
+    auto* data = dynamic_cast<Texture*>(texture.deviceTexture());
+    const bool isTarget = dynamic_cast<platform::RenderTexture*>(&texture) != nullptr;
+    const bool sized = data && data->w == texture.width() && data->h == texture.height();
+    if (data && sized && (isTarget || data->revision == texture.revision() || texture.pixels.empty())) return *data;
+
+    auto fresh = std::make_unique<Texture>();
+    fresh->device = shared_;
+    fresh->w = texture.width();
+    fresh->h = texture.height();
+    fresh->revision = texture.revision();
+    glGenTextures(1, &fresh->name);
+    glBindTexture(GL_TEXTURE_2D, fresh->name);
+    const bool hasBytes = !isTarget && texture.pixels.size() == texture.byteSize();
+    switch (texture.format()) {
+        case TextureFormat::ARGB32:
+            // Bytes A, R, G, B: read as one 32-bit word on a little-endian machine that is B, G, R, A
+            // from the top byte down.
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fresh->w, fresh->h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8,
+                         hasBytes ? texture.pixels.data() : nullptr);
+            break;
+        case TextureFormat::RGBA32:
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fresh->w, fresh->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         hasBytes ? texture.pixels.data() : nullptr);
+            break;
+        case TextureFormat::RGB24:
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fresh->w, fresh->h, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                         hasBytes ? texture.pixels.data() : nullptr);
+            break;
+    }
+    if (!hasBytes && !isTarget) {
+        // Never written: transparent black, as a CPU read would give.
+        std::vector<std::uint8_t> zero(static_cast<std::size_t>(fresh->w) * static_cast<std::size_t>(fresh->h) * 4u, 0);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, fresh->w, fresh->h, GL_RGBA, GL_UNSIGNED_BYTE, zero.data());
+    }
+    if (isTarget) {
+        glGenFramebuffers(1, &fresh->fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fresh->fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fresh->name, 0);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    Texture* result = fresh.get();
+    texture.SetDeviceTexture(std::move(fresh));
+    if (!isTarget) texture.DeviceTookContents();
+    return *result;
+}
+
+void GlDevice::Upload(platform::Texture& texture) {
+    if (dynamic_cast<platform::RenderTexture*>(&texture)) return;
+    Ensure(texture);
+}
+
+unsigned GlDevice::BindTexture(platform::Texture* texture, int unit, unsigned fallback) {
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    if (!texture) {
+        glBindTexture(GL_TEXTURE_2D, fallback);
+        return fallback;
+    }
+    Texture& t = Ensure(*texture);
+    glBindTexture(GL_TEXTURE_2D, t.name);
+    const GLint filter = texture->filterMode == platform::FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    const GLint wrap = texture->wrapMode == platform::TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    return t.name;
+}
+
+void GlDevice::Draw(const DrawItem& item) {
+    const platform::Material& m = *item.material;
+    const platform::Shader& shader = *m.shader();
+    if (shader.cullBack() && !item.frontFacing()) return;
+    Program& p = ProgramFor(shader.name());
+    glUseProgram(p.id);
+
+    platform::Texture* main = item.mainTexture.get();
+    BindTexture(main, 0, white_);
+    BindTexture(m.GetTexture("_PrevTex").get(), 1, clear_);
+    BindTexture(m.GetTexture("_AlphaMask").get(), 2, white_);
+
+    const float tw = main ? static_cast<float>(main->width()) : 1.0f;
+    const float th = main ? static_cast<float>(main->height()) : 1.0f;
+    glUniform4f(p.Location("_MainTex_TexelSize"), 1.0f / tw, 1.0f / th, tw, th);
+    if (item.ui) {
+        glUniform4f(p.Location("_MainTex_ST"), 1, 1, 0, 0);
+    } else {
+        glUniform4f(p.Location("_MainTex_ST"), m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x,
+                    m.mainTextureOffset.y);
+    }
+    glUniform4f(p.Location("_Color"), item.color.r, item.color.g, item.color.b, item.color.a);
+    glUniform1f(p.Location("_Time"), platform::Shader::GetGlobalFloat("_Time"));
+    const bool lit = m.IsKeywordActive(std::string(platform::kLightKeyword)) && m.HasColor("_Light");
+    glUniform1f(p.Location("_LightOn"), lit ? 1.0f : 0.0f);
+    for (const std::string& property : shader.properties()) {
+        const GLint loc = p.Location(property);
+        if (loc < 0) continue;
+        if (m.HasColor(property)) {
+            const platform::Color c = m.GetColor(property);
+            glUniform4f(loc, c.r, c.g, c.b, c.a);
+        } else if (m.HasVector(property)) {
+            const platform::Vector4 v = m.GetVector(property);
+            glUniform4f(loc, v.x, v.y, v.z, v.w);
+        } else if (property.rfind("_MainTex", 0) != 0 && property != "_PrevTex" && property != "_AlphaMask") {
+            // Floats by name: the value set or the shader's default.
+            glUniform1f(loc, m.GetFloat(property));
+        }
+    }
+
+    switch (shader.blend()) {
+        case BlendMode::Alpha:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case BlendMode::Additive:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+            break;
+        case BlendMode::Multiply:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);
+            break;
+        case BlendMode::Opaque:
+            glDisable(GL_BLEND);
+            break;
+    }
+
+    // Two triangles as a fan: bottom left, top left, top right, bottom right.
+    float v[16];
+    for (std::size_t i = 0; i < 4; ++i) {
+        v[i * 4 + 0] = item.ndc[i].x;
+        v[i * 4 + 1] = item.ndc[i].y;
+        v[i * 4 + 2] = item.uv[i].x;
+        v[i * 4 + 3] = item.uv[i].y;
+    }
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof v, v);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    ++drawCalls_;
+}
+
+void GlDevice::DrawPass(const RenderPass& pass) {
+    GLuint fbo = drawableSize_ ? 0 : offscreenFbo_;
+    std::int32_t w = screenWidth(), h = screenHeight();
+    if (pass.target) {
+        Texture& t = Ensure(*pass.target);
+        fbo = t.fbo;
+        w = t.w, h = t.h;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, w, h);
+    if (pass.clear) {
+        glClearColor(pass.clearColor.r, pass.clearColor.g, pass.clearColor.b, pass.clearColor.a);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    for (const DrawItem& item : pass.draws) Draw(item);
+}
+
+std::vector<std::uint8_t> GlDevice::ReadFramebuffer(unsigned fbo, PixelRect rect) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(std::max(rect.width, 0)) *
+                                      static_cast<std::size_t>(std::max(rect.height, 0)) * 4u, 0);
+    if (out.empty()) return out;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
+std::vector<std::uint8_t> GlDevice::ReadPixels(const platform::RenderTexture& source, PixelRect rect) {
+    auto* data = dynamic_cast<Texture*>(source.deviceTexture());
+    if (!data || !data->fbo) {
+        return std::vector<std::uint8_t>(static_cast<std::size_t>(std::max(rect.width, 0)) *
+                                             static_cast<std::size_t>(std::max(rect.height, 0)) * 4u, 0);
+    }
+    return ReadFramebuffer(data->fbo, rect);
+}
+
+std::vector<std::uint8_t> GlDevice::ReadScreen(PixelRect rect) {
+    if (drawableSize_) glReadBuffer(GL_BACK);
+    return ReadFramebuffer(drawableSize_ ? 0 : offscreenFbo_, rect);
+}
+
+void GlDevice::CopyTexture(const platform::RenderTexture& source, platform::Texture& destination) {
+    if (source.width() != destination.width() || source.height() != destination.height()) {
+        throw std::invalid_argument("CopyTexture needs textures of the same size");
+    }
+    auto* src = dynamic_cast<Texture*>(source.deviceTexture());
+    Texture& dst = Ensure(destination);
+    if (!src || !src->fbo) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, src->fbo);
+    glBindTexture(GL_TEXTURE_2D, dst.name);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, dst.w, dst.h);
+    dst.revision = destination.revision();
+}
+
+void GlDevice::EndFrame() {
+    if (present_) present_();
+}
+
+}  // namespace bramble::gl

@@ -1,0 +1,270 @@
+#include "platform/render_device.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/render_shaders.h"
+#include "platform/scene.h"
+#include "platform/text/text_draw.h"
+#include "platform/transform.h"
+
+namespace bramble::platform {
+
+namespace {
+
+RenderDevice*& CurrentSlot() {
+    static RenderDevice* current = nullptr;
+    return current;
+}
+
+}  // namespace
+
+bool DrawItem::frontFacing() const {
+    // Twice the signed area of bl, tl, tr, br: an unturned quad runs clockwise (negative).
+    float area = 0.0f;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Vector2 a = ndc[i];
+        const Vector2 b = ndc[(i + 1) % 4];
+        area += a.x * b.y - b.x * a.y;
+    }
+    return area <= 0.0f;
+}
+
+std::shared_ptr<Material> DefaultSpriteMaterial() {
+    static auto material = std::make_shared<Material>(Shader::Find(kDefaultSpriteShader), "Sprites-Default");
+    if (material->shader() != Shader::Find(kDefaultSpriteShader)) material->SetShader(Shader::Find(kDefaultSpriteShader));
+    return material;
+}
+
+std::shared_ptr<Material> DefaultUIMaterial() {
+    static auto material = std::make_shared<Material>(Shader::Find(shaders::kUIDefault), "UI-Default");
+    if (material->shader() != Shader::Find(shaders::kUIDefault)) material->SetShader(Shader::Find(shaders::kUIDefault));
+    return material;
+}
+
+namespace {
+
+struct PassBuilder {
+    const Camera& camera;
+    Matrix4x4 view;
+    float halfW = 1.0f, halfH = 1.0f;
+    std::vector<DrawItem> world;
+    std::vector<DrawItem> ui;
+
+    Vector2 ToNdc(Vector3 w, float* depth = nullptr) const {
+        const Vector3 v = view.MultiplyPoint(w);
+        if (depth) *depth = v.z;
+        return {v.x / halfW, v.y / halfH};
+    }
+
+    void AddQuad(DrawItem item, const Matrix4x4& local, Rect quad, Rect uvs) {
+        const Vector3 c[4] = {{quad.xMin(), quad.yMin(), 0}, {quad.xMin(), quad.yMax(), 0},
+                              {quad.xMax(), quad.yMax(), 0}, {quad.xMax(), quad.yMin(), 0}};
+        const Vector2 t[4] = {{uvs.xMin(), uvs.yMin()}, {uvs.xMin(), uvs.yMax()},
+                              {uvs.xMax(), uvs.yMax()}, {uvs.xMax(), uvs.yMin()}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            item.world[i] = local.MultiplyPoint(c[i]);
+            item.ndc[i] = ToNdc(item.world[i]);
+            item.uv[i] = t[i];
+        }
+        item.transform = local;
+        ToNdc(local.MultiplyPoint(Vector3(0, 0, 0)), &item.depth);
+        world.push_back(std::move(item));
+    }
+
+    void AddRenderer(const Renderer& r) {
+        const GameObject& o = r.gameObject();
+        DrawItem item;
+        item.objectName = o.name();
+        item.source = &r;
+        item.material = r.drawnMaterial() ? r.drawnMaterial() : DefaultSpriteMaterial();
+        item.renderQueue = item.material->renderQueue;
+        item.creation = r.creationIndex();
+        const Matrix4x4 local = o.transform().localToWorldMatrix();
+        if (const auto* sr = dynamic_cast<const SpriteRenderer*>(&r)) {
+            if (!sr->sprite || !sr->sprite->texture) return;
+            const Sprite& s = *sr->sprite;
+            const float ppu = s.pixelsPerUnit > 0.0f ? s.pixelsPerUnit : 1.0f;
+            const float w = s.rect.width / ppu, h = s.rect.height / ppu;
+            const float tw = static_cast<float>(s.texture->width()), th = static_cast<float>(s.texture->height());
+            item.mainTexture = s.texture;
+            item.color = sr->color;
+            AddQuad(std::move(item), local, Rect(-s.pivot.x * w, -s.pivot.y * h, w, h),
+                    Rect(s.rect.x / tw, s.rect.y / th, s.rect.width / tw, s.rect.height / th));
+        } else if (const auto* mr = dynamic_cast<const MeshRenderer*>(&r)) {
+            item.mainTexture = item.material->GetTexture("_MainTex");
+            item.color = mr->color;
+            AddQuad(std::move(item), local, Rect(-0.5f, -0.5f, 1.0f, 1.0f), Rect(0, 0, 1, 1));
+        }
+    }
+
+    void AddUIElement(const GameObject& o, const GameObject& canvas, const Rect& canvasRect, const Component& c,
+                      std::shared_ptr<Material> material, std::shared_ptr<Texture> texture, Rect uvs, Color color) {
+        const RectTransform* rt = o.rectTransform();
+        if (!rt || canvasRect.width <= 0.0f || canvasRect.height <= 0.0f) return;
+        const Matrix4x4 toCanvas = canvas.transform().worldToLocalMatrix();
+        const auto corners = rt->WorldCorners();
+        DrawItem item;
+        item.objectName = o.name();
+        item.source = &c;
+        item.material = material ? std::move(material) : DefaultUIMaterial();
+        item.renderQueue = item.material->renderQueue;
+        item.mainTexture = std::move(texture);
+        item.color = color;
+        item.ui = true;
+        item.transform = o.transform().localToWorldMatrix();
+        const Vector2 t[4] = {{uvs.xMin(), uvs.yMin()}, {uvs.xMin(), uvs.yMax()},
+                              {uvs.xMax(), uvs.yMax()}, {uvs.xMax(), uvs.yMin()}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            item.world[i] = corners[i];
+            const Vector3 l = toCanvas.MultiplyPoint(corners[i]);
+            item.ndc[i] = {(l.x - canvasRect.x) / canvasRect.width * 2.0f - 1.0f,
+                           (l.y - canvasRect.y) / canvasRect.height * 2.0f - 1.0f};
+            item.uv[i] = t[i];
+        }
+        ui.push_back(std::move(item));
+    }
+
+    void WalkCanvas(const GameObject& o, const GameObject& canvas, const Rect& canvasRect, float alpha) {
+        if (!o.activeInHierarchy()) return;
+        for (const CanvasGroup* g : o.GetComponents<CanvasGroup>()) {
+            if (g->enabled()) alpha *= g->alpha;
+        }
+        if (camera.Culls(o.layer())) {
+            for (std::size_t i = 0; i < o.componentCount(); ++i) {
+                const Component& c = o.component(i);
+                if (!c.isActiveAndEnabled()) continue;
+                if (const auto* raw = dynamic_cast<const RawImage*>(&c)) {
+                    Color col = raw->color;
+                    col.a *= alpha;
+                    AddUIElement(o, canvas, canvasRect, c, raw->material, raw->texture, raw->uvRect, col);
+                } else if (const auto* img = dynamic_cast<const Image*>(&c)) {
+                    Color col = img->color;
+                    col.a *= alpha;
+                    std::shared_ptr<Texture> tex;
+                    Rect uvs(0, 0, 1, 1);
+                    if (img->sprite && img->sprite->texture) {
+                        tex = img->sprite->texture;
+                        const float tw = static_cast<float>(tex->width()), th = static_cast<float>(tex->height());
+                        const Rect& r = img->sprite->rect;
+                        uvs = Rect(r.x / tw, r.y / th, r.width / tw, r.height / th);
+                    }
+                    AddUIElement(o, canvas, canvasRect, c, img->material, tex, uvs, col);
+                } else if (const auto* text = dynamic_cast<const Text*>(&c)) {
+                    AppendTextDrawItems(*text, canvas, canvasRect, alpha, ui);
+                }
+            }
+        }
+        for (const GameObject* child : o.children()) WalkCanvas(*child, canvas, canvasRect, alpha);
+    }
+};
+
+}  // namespace
+
+RenderPass BuildRenderPass(const Camera& camera, std::int32_t targetWidth, std::int32_t targetHeight) {
+    RenderPass pass;
+    pass.width = std::max(targetWidth, 1);
+    pass.height = std::max(targetHeight, 1);
+    pass.target = camera.targetTexture;
+    pass.clear = camera.clearFlags == CameraClearFlags::SolidColor;
+    pass.clearColor = camera.backgroundColor;
+    const GameObject& camObj = camera.gameObject();
+    pass.cameraName = camObj.name();
+
+    PassBuilder b{camera, camObj.transform().worldToLocalMatrix(), 1.0f, 1.0f, {}, {}};
+    b.halfH = camera.orthographicSize > 0.0f ? camera.orthographicSize : 1.0f;
+    b.halfW = b.halfH * static_cast<float>(pass.width) / static_cast<float>(pass.height);
+
+    const Scene& scene = camObj.scene();
+    for (const Renderer* r : scene.FindAllOfType<Renderer>()) {
+        if (!r->isActiveAndEnabled() || !camera.Culls(r->gameObject().layer())) continue;
+        b.AddRenderer(*r);
+    }
+    std::stable_sort(b.world.begin(), b.world.end(), [](const DrawItem& a, const DrawItem& c) {
+        if (a.renderQueue != c.renderQueue) return a.renderQueue < c.renderQueue;
+        if (a.depth != c.depth) return a.depth > c.depth;
+        return a.creation < c.creation;
+    });
+
+    std::vector<const Canvas*> canvases;
+    for (const Canvas* canvas : scene.FindAllOfType<Canvas>()) {
+        if (!canvas->isActiveAndEnabled() || canvas->worldCamera != &camera) continue;
+        if (canvas->renderMode == CanvasRenderMode::WorldSpace) continue;
+        const GameObject* parent = canvas->gameObject().parent();
+        if (parent && parent->GetComponentInParent<Canvas>()) continue;  // drawn with its root canvas
+        canvases.push_back(canvas);
+    }
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* c) { return a->sortingOrder < c->sortingOrder; });
+    for (const Canvas* canvas : canvases) {
+        const GameObject& o = canvas->gameObject();
+        const RectTransform* rt = o.rectTransform();
+        if (!rt) continue;
+        b.WalkCanvas(o, o, rt->rect(), 1.0f);
+    }
+
+    pass.draws = std::move(b.world);
+    for (DrawItem& item : b.ui) pass.draws.push_back(std::move(item));
+    for (std::size_t i = 0; i < pass.draws.size(); ++i) pass.draws[i].order = i;
+    return pass;
+}
+
+RenderDevice::~RenderDevice() {
+    if (CurrentSlot() == this) CurrentSlot() = nullptr;
+}
+
+RenderDevice* RenderDevice::Current() { return CurrentSlot(); }
+
+void RenderDevice::SetCurrent(RenderDevice* device) { CurrentSlot() = device; }
+
+void RenderDevice::RenderCamera(Camera& camera) {
+    std::int32_t w = screenWidth(), h = screenHeight();
+    if (camera.targetTexture) {
+        camera.targetTexture->Create();
+        w = camera.targetTexture->width();
+        h = camera.targetTexture->height();
+    }
+    DrawPass(BuildRenderPass(camera, w, h));
+    camera.CountRender();
+}
+
+void RenderDevice::RenderFrame(const Scene& scene) {
+    Shader::SetGlobalFloat("_Time", scene.clock().time());
+    BeginFrame();
+    std::vector<Camera*> cameras;
+    for (Camera* c : scene.FindAllOfType<Camera>()) {
+        if (c->isActiveAndEnabled()) cameras.push_back(c);
+    }
+    std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    for (Camera* c : cameras) RenderCamera(*c);
+    EndFrame();
+    ++frames_;
+}
+
+void CopyTexture(const RenderTexture& source, Texture& destination) {
+    if (RenderDevice* device = RenderDevice::Current()) device->CopyTexture(source, destination);
+}
+
+std::vector<std::uint8_t> ToRgba(const Texture& texture) {
+    const std::size_t n = static_cast<std::size_t>(texture.width()) * static_cast<std::size_t>(texture.height());
+    std::vector<std::uint8_t> out(n * 4u, 0);
+    if (texture.pixels.size() != texture.byteSize()) return out;
+    const std::uint8_t* p = texture.pixels.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint8_t* o = out.data() + i * 4u;
+        switch (texture.format()) {
+            case TextureFormat::ARGB32:
+                o[0] = p[i * 4 + 1], o[1] = p[i * 4 + 2], o[2] = p[i * 4 + 3], o[3] = p[i * 4];
+                break;
+            case TextureFormat::RGBA32:
+                o[0] = p[i * 4], o[1] = p[i * 4 + 1], o[2] = p[i * 4 + 2], o[3] = p[i * 4 + 3];
+                break;
+            case TextureFormat::RGB24:
+                o[0] = p[i * 3], o[1] = p[i * 3 + 1], o[2] = p[i * 3 + 2], o[3] = 255;
+                break;
+        }
+    }
+    return out;
+}
+
+}  // namespace bramble::platform
