@@ -30,6 +30,8 @@ class ImageComposite {
 public:
     static constexpr std::int32_t kLayers = 6;
     static constexpr std::int32_t kPad = 4;
+    // The engine layer of the layer objects; the composite camera culls in only this one.
+    static constexpr std::int32_t kEngineLayer = 30;
 
     class ImgLayer {
     public:

@@ -199,6 +199,7 @@ void ImageData::ImageFromBuffer(std::string_view name, ImageBuffer&& buffer) {
         tx = std::make_shared<platform::Texture>(buffer.width, buffer.height, platform::TextureFormat::ARGB32, false);
         tx->pixels = std::move(buffer.Data);
         tx->name = fn;
+        tx->Apply(true);  // on the device, without a CPU copy
     }
     scalever = buffer.scalever > 0 ? buffer.scalever : 1;
     FinishSprite();
@@ -217,6 +218,7 @@ void ImageData::ImageFromColor(std::string_view imgid, std::uint8_t r, std::uint
         tx->pixels[i + 3] = b;
     }
     tx->name = fn;
+    tx->Apply(true);
     scalever = 1;
     FinishSprite();
 }

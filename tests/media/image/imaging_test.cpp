@@ -275,17 +275,16 @@ TEST(ImagingLists, MultiplyListAndItsAbsence) {
 
 TEST(ImagingLight, KeywordFollowsTheLightAndEqualLightsChangeNothing) {
     PictureGame game({});
-    std::vector<std::pair<std::string, bool>> keywords;
     int refreshes = 0;
-    game.imaging->hooks.setGlobalKeyword = [&](const std::string& k, bool on) { keywords.emplace_back(k, on); };
     game.imaging->hooks.refreshSlotMaterials = [&] { ++refreshes; };
     auto warm = std::make_shared<const LightEntry>(platform::Color(1.0f, 0.8f, 0.6f), 200, 100);
     game.imaging->ChangeLight(warm);
+    EXPECT_TRUE(platform::Shader::IsKeywordEnabled("MORVE_LIGHT"));
     game.imaging->ChangeLight(std::make_shared<const LightEntry>(platform::Color(1.0f, 0.8f, 0.6f), 200, 100));
     EXPECT_EQ(game.imaging->light(), warm);  // the equal light was not installed
     game.imaging->ChangeLight(nullptr);
+    EXPECT_FALSE(platform::Shader::IsKeywordEnabled("MORVE_LIGHT"));
     game.imaging->ChangeLight(nullptr);
-    EXPECT_EQ(keywords, (std::vector<std::pair<std::string, bool>>{{"MORVE_LIGHT", true}, {"MORVE_LIGHT", false}}));
     EXPECT_EQ(refreshes, 1);
 
     platform::Material material(platform::Shader::Find("zzStatic"));
