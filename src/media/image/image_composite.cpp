@@ -173,6 +173,7 @@ void ImageComposite::Grow(platform::Vector3 p) {
 
 void ImageComposite::AddLayer(std::string_view fname, std::int32_t layerIdx, platform::Vector2 offset) {
     if (layerIdx < 0 || layerIdx >= kLayers) throw std::out_of_range("Composite layer out of range");
+    building_ = true;
     ImgLayer& layer = *layers_[static_cast<std::size_t>(layerIdx)];
     auto face = imaging_.faceidx.find(fname);
     if (face != imaging_.faceidx.end()) {
@@ -205,6 +206,7 @@ void ImageComposite::Reset() {
     for (auto& layer : layers_) layer->SetImageData(nullptr, platform::Vector2(0.0f, 0.0f));
     activelayers = 0;
     areaMin_ = areaMax_ = platform::Vector3(0.0f, 0.0f, 0.0f);
+    building_ = false;
 }
 
 void ImageComposite::Using(bool locking) {

@@ -247,14 +247,23 @@ void ImageData::ImageFromFile(std::string_view fname) {
         ImageComposite* compositor = imaging != nullptr ? imaging->compositor() : nullptr;
         if (compositor == nullptr) {
             log::Warning("No compositor for image \"" + id + "\"");
+        } else if (compositor->building()) {
+            // A layer that is itself a composite (a virtual CG naming another) would overwrite the
+            // layers of the one being made: it is refused and looked up as a single file.
+            log::Warning("Image \"" + id + "\" is a composite inside a composite; it is read as a single file");
         } else {
             if (specs.size() > kMaxCompositeLayers) {
                 log::Warning("Image \"" + id + "\" has more than 6 layers; the rest are left out");
                 specs.resize(kMaxCompositeLayers);
             }
-            for (std::size_t i = 0; i < specs.size(); ++i) {
-                const LayerSpec layer = ParseLayerSpec(specs[i]);
-                compositor->AddLayer(layer.name, static_cast<std::int32_t>(i), layer.offset);
+            try {
+                for (std::size_t i = 0; i < specs.size(); ++i) {
+                    const LayerSpec layer = ParseLayerSpec(specs[i]);
+                    compositor->AddLayer(layer.name, static_cast<std::int32_t>(i), layer.offset);
+                }
+            } catch (...) {
+                compositor->Reset();  // the layers give their images back; the next composite starts clean
+                throw;
             }
             compositor->Using(true);
             try {
