@@ -176,6 +176,8 @@ bool OpenAudio(Decoder& d) {
     } else if (d.format->duration != AV_NOPTS_VALUE && d.format->duration > 0) {
         d.length = av_rescale_q(d.format->duration, AV_TIME_BASE_Q, AVRational{1, d.freq});
     }
+    // Samples the encoder put before the sound (Opus pre-skip) are not part of it.
+    if (stream->codecpar->initial_padding > 0) d.length -= stream->codecpar->initial_padding;
     d.length = std::clamp<std::int64_t>(d.length, 0, INT32_MAX);
     return OpenResampler(d);
 }
@@ -217,15 +219,26 @@ bool DecodeNext(Decoder& d) {
     }
 }
 
+// The sample frame of a frame's first sample, or -1 when it has no time. The first frame after a
+// start or a seek may have had samples cut from its front (Opus pre-skip) without its time
+// moving: the cut is what its packet lasted beyond the samples left.
 std::int64_t FramePosition(const Decoder& d, const AVFrame& frame) {
     std::int64_t pts = frame.best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) pts = frame.pts;
     if (pts == AV_NOPTS_VALUE) return -1;
-    return av_rescale_q(pts - d.startTime, d.timeBase, AVRational{1, d.freq});
+    std::int64_t position = av_rescale_q(pts - d.startTime, d.timeBase, AVRational{1, d.freq});
+    if (frame.pkt_duration > 0) {
+        const std::int64_t lasted = av_rescale_q(frame.pkt_duration, d.timeBase, AVRational{1, d.freq});
+        if (lasted > frame.nb_samples) position += lasted - frame.nb_samples;
+    }
+    return position;
 }
 
 void RestartAt(Decoder& d, std::int64_t from, bool fromStart) {
-    const std::int64_t target = fromStart ? 0 : from;
+    // Decoders that need to run in before they are exact (Opus) are started that much earlier;
+    // what they give before `from` is dropped.
+    const std::int64_t preroll = std::max(0, d.format->streams[d.streamIndex]->codecpar->seek_preroll);
+    const std::int64_t target = fromStart ? 0 : std::max<std::int64_t>(0, from - preroll);
     const std::int64_t ts = av_rescale_q(target, AVRational{1, d.freq}, d.timeBase) + d.startTime;
     if (av_seek_frame(d.format, d.streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0) {
         av_seek_frame(d.format, -1, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_BYTE);
