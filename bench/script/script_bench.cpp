@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "fixtures/script_builder.h"
 #include "script/script_fakes.h"
@@ -60,6 +61,26 @@ void BM_NextCmdAssignments(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_NextCmdAssignments)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// N "if" blocks nested in one another, each condition true, run from the outermost "if" to the
+// text line at the centre: every "if" needs its block's extent.
+void BM_NestedBlocks(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(2 * n + 1));
+    for (int i = 0; i < n; ++i) lines.emplace_back("if 1 == 1 // level " + std::to_string(i));
+    lines.emplace_back("\xE3\x81\x82");
+    for (int i = 0; i < n; ++i) lines.emplace_back("endif");
+    test::ScriptEnv env;
+    for (auto _ : state) {
+        env.Load("bench", lines);
+        env.scr->NextCmd();
+    }
+    if (env.scr->scrCurLine != n + 1) state.SkipWithError("the loop did not reach the text line");
+    state.SetComplexityN(n);
+}
+// (The loop stops any run of 100,000 lines without a stop, so the nest stays below that.)
+BENCHMARK(BM_NestedBlocks)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace
 

@@ -339,12 +339,15 @@ void EngineMain::ScriptContinue() {
     advmain->NameGrp_Hide(2);
     actscr->NextCmd();
     // A fast-forward runs line after line until its target; it stops when the script ends or a
-    // line makes no progress (a command that must run again later).
-    while (actscr->needContinue() && !actscr->isEnded) {
+    // line makes no progress (a command that must run again later). A script called on the way
+    // returns to its caller, which holds the target.
+    while (actscr->needContinue()) {
+        if (actscr->isEnded && !(actscr->jumpTargetAwaitsReturn() && runstack->Return()))
+            break;
         const std::string name = actscr->scrName;
         const std::int32_t line = actscr->scrCurLine;
         actscr->NextCmd();
-        if (actscr->scrName == name && actscr->scrCurLine == line)
+        if (actscr->scrName == name && actscr->scrCurLine == line && !actscr->isEnded)
             break;
     }
 }

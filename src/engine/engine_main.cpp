@@ -272,10 +272,7 @@ void EngineMain::ReadVersion() {
     if (verstr.find("R18") != std::string::npos) {
         allAges = false;
     } else {
-        AssetIO::SetLookupPriorityAA("evcg_censor", "evcg");
-        AssetIO::SetLookupPriorityAA("evcg_censor_hi", "evcg_hi");
-        AssetIO::SetLookupPriorityAA("thumbnails_censor", "thumbnails");
-        AssetIO::SetLookupPriorityAA("thumbnails_censor_hi", "thumbnails_hi");
+        AssetIO::UseCensoredFolders();
     }
 }
 
@@ -392,6 +389,7 @@ void EngineMain::BuildEnvironment() {
     anim = std::make_unique<AnimatorList>();
     AnimatorList::SetCurrent(anim.get());
     imgtrack = std::make_unique<ImgTracker>();
+    imgtrack->SetUnlockGallery(runopts.UnlockGallery);
     imaging->hooks.unlock = [this](std::string_view fname) { imgtrack->ItemUnlock(fname); };
     ops = std::make_unique<ScriptOps>(*bridge_);
     if (auto* commands = dynamic_cast<ScriptCommandsPort*>(ops.get()))
@@ -491,25 +489,25 @@ void EngineMain::Start() {
     savedata->LoadGlobalData();
     InputManager::LoadKeyBindings();
     imaging->neverHi = false;
-    lang = static_cast<Language>(prefs->sysLang.value);
-    if (prefs->sysLang.value != platform::PlatformApi::DefaultUILang())
+    // The reader's choice for this run wins over the stored language; it is not stored.
+    lang = static_cast<Language>(env_.language ? *env_.language : prefs->sysLang.value);
+    if (static_cast<std::int32_t>(lang) != platform::PlatformApi::DefaultUILang())
         UIDefContainer::ReloadAll();
-    if (env_.language) {
-        // The reader's choice for this run wins over the stored language.
-        lang = static_cast<Language>(*env_.language);
-        prefs->sysLang.Set(*env_.language);
-    }
     const auto wnd = static_cast<std::uint32_t>(prefs->colorNormalWnd.value);
     advmain->SetOpacity(static_cast<float>(wnd & 0xFFu) / 255.0f);
     advmain->ChangeFont(prefs->GetFont());
 }
 
 void EngineMain::FrameStart() {
+    // The start-up boost ends with the first frame, also when "logo" cannot run.
+    struct EndBoost {
+        std::optional<CpuBoost::Domain>& boost;
+        ~EndBoost() { boost.reset(); }
+    } endBoost{initBoost};
     uiflow->OpenGame();
     scriptRunSingle = true;
     runstack->CallScript("logo");
     ScriptContinue();
-    initBoost.reset();
 }
 
 }  // namespace bramble

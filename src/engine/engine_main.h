@@ -262,6 +262,10 @@ class EngineMain : public platform::Component {
     // --- State of the late start-up ---
     // The asset-pack packages are open and the UI is built.
     bool lateLoadDone() const { return lateLoadDone_; }
+    // Blocks until the late start-up's asset-pack request (when one is pending) is answered. A
+    // run stepped faster than real time calls it after each frame, so that the answer is seen in
+    // the same frame on every run.
+    void WaitForAssetPackRequest() const;
     bool lateLoadStarted() const { return lateLoadStarted_; }
     // Why the first frame could not start the script "logo" ("" when it did).
     std::string startupError;
@@ -385,6 +389,7 @@ class EngineMain : public platform::Component {
     bool lateLoadStarted_ = false;
     bool lateLoadDone_ = false;
     std::vector<std::string> lateOpened_;
+    std::shared_ptr<platform::AssetPackRequest> pendingPack_;
     // Registrations undone at teardown.
     std::vector<platform::Connection> connections_;
     std::vector<platform::RepeatingTimer> timers_;

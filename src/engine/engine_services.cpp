@@ -336,23 +336,33 @@ std::string EngineMain::OpenLatePackages(const platform::AssetPackRequest& reque
     return {};
 }
 
+void EngineMain::WaitForAssetPackRequest() const {
+    if (pendingPack_)
+        pendingPack_->Wait();
+}
+
 platform::Task EngineMain::CoLoadAssetPackages() {
     std::shared_ptr<platform::AssetPackRequest> request;
     std::string error;
     do {
         if (!error.empty()) {
             // Shown to the reader, and tried again: the player never stays on the logo silently.
-            log::Error(error);
+            // A listener reports the failure itself; it is logged only when nobody listens, so
+            // it is never printed twice.
+            if (LateLoadFailed.empty())
+                log::Error(error);
             UITip::ShowTip(error, "", 0, env_.lateLoadRetrySeconds, 0.0f);
             LateLoadFailed.Invoke(error);
             co_await platform::WaitRealSeconds(env_.lateLoadRetrySeconds);
         }
         request = packs_->Retrieve(std::string(kAssetPackName));
+        pendingPack_ = request;
         // A named awaiter with a plain pointer: g++ 12 mishandles temporaries with non-trivial
         // captures inside a co_await expression.
         const platform::AssetPackRequest* pending = request.get();
         platform::WaitUntil arrived([pending] { return pending->done(); });
         co_await arrived;
+        pendingPack_.reset();
         error = OpenLatePackages(*request);
     } while (!error.empty());
     request.reset();

@@ -1,10 +1,8 @@
 #include "engine/headless_runner.h"
 
-#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 #include "core/error.h"
@@ -142,11 +140,9 @@ std::optional<int> HeadlessSession::Step() {
     ++frames_;
     if (auto done = Reader())
         return done;
-    // Frames run faster than real time; while the asset pack is still being retrieved on its own
-    // thread, give that thread a moment so the frame count of a run does not race it.
-    if (engine_->lateLoadStarted() && !engine_->lateLoadDone()) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    // Frames run faster than real time; the asset pack is retrieved on its own thread. Its answer
+    // is awaited here, so the next frame always sees it: the same options give the same run.
+    engine_->WaitForAssetPackRequest();
     if (options_.maxFrames && frames_ >= *options_.maxFrames) {
         message_ =
             "the frame limit of " + std::to_string(*options_.maxFrames) + " frames was reached";

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/cpu_boost.h"
+
 namespace bramble::platform {
 
 WorkerPool::WorkerPool(std::int32_t workers) {
@@ -58,6 +60,8 @@ void WorkerPool::Stop() {
     threads_.clear();
     // `dropped` goes here, outside the lock: each unfinished promise reports broken_promise.
 }
+
+Async::Async() : Async(dynamic_cast<const DevicePerformance*>(CpuBoost::Device())) {}
 
 Async::Async(const DevicePerformance* performance)
     : clusters_(performance ? performance->clusterInfo() : std::nullopt) {}

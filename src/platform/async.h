@@ -113,9 +113,12 @@ private:
 // from the device's CPU clusters, see WorkerCount) and stop when it is destroyed.
 class Async final : public Component {
 public:
+    // The installed device performance service (the CPU boost device) gives the cluster
+    // information; without one the pool has one worker.
+    Async();
     // `performance` gives the cluster information (read now); nullptr when the device has no
     // performance service (one worker).
-    explicit Async(const DevicePerformance* performance = nullptr);
+    explicit Async(const DevicePerformance* performance);
     ~Async() override;
 
     // The pool started last; null before any has started and once it is destroyed.

@@ -100,10 +100,15 @@ void OptR::SetOptUI() {
 }
 
 std::optional<std::int32_t> OptR::ImportValue(std::int32_t v) const {
-    // The choices are the control's children; a control without children is one on/off toggle.
+    // The choices are the control's children that are toggles (a caption or other child is no
+    // choice); a control without children is one on/off toggle.
     const GameObject* o = obj.get();
-    const std::size_t choices = (o && o->childCount() > 0) ? o->childCount() : 2;
-    if (v < 0 || static_cast<std::size_t>(v) >= choices)
+    if (v < 0)
+        return std::nullopt;
+    if (!o || o->childCount() == 0)
+        return v < 2 ? std::optional<std::int32_t>(v) : std::nullopt;
+    const auto i = static_cast<std::size_t>(v);
+    if (i >= o->childCount() || o->child(i)->GetComponent<Toggle>() == nullptr)
         return std::nullopt;
     return v;
 }

@@ -102,7 +102,7 @@ class OptR : public OptGenericBase<int> {
 
     void GetOptUI() override;
     void SetOptUI() override;
-    // A value must name one of the choices: 0 .. children - 1, or 0 .. 1 for a lone toggle.
+    // A value must name one of the choices: a child that is a toggle, or 0 .. 1 for a lone toggle.
     std::optional<std::int32_t> ImportValue(std::int32_t v) const override;
 
   protected:

@@ -4,7 +4,6 @@
 
 #include "core/error.h"
 #include "core/integer_range.h"
-#include "core/log.h"
 #include "media/assets/util_text.h"
 #include "script/script_text.h"
 
@@ -30,17 +29,10 @@ const ReadTracker::BitArray* ReadTracker::Find(const std::string& scrname) const
 void ReadTracker::SetCurrentScr(const std::string& scrname, std::optional<std::int32_t> scrLength) {
     SaveCurrent();
     if (const auto* stored = Find(scrname)) {
-        BitArray bits = *stored;
-        if (scrLength && *scrLength >= 0 && bits.size() > static_cast<std::size_t>(*scrLength)) {
-            bool dropped = false;
-            for (std::size_t i = static_cast<std::size_t>(*scrLength); i < bits.size(); ++i) dropped = dropped || bits[i];
-            if (dropped)
-                log::Warning("Read lines of \"" + scrname + "\" beyond its " + std::to_string(*scrLength) +
-                             " counted lines were dropped as damaged");
-            bits.resize(static_cast<std::size_t>(*scrLength));
-            Store(scrname, bits);
-        }
-        scrprogress_ = std::move(bits);
+        // A stored record longer than this script is kept whole: one name can stand for files of
+        // different lengths (another language folder, a patch), and what was read in the longer
+        // one stays read.
+        scrprogress_ = *stored;
     } else {
         if (!scrLength || *scrLength < 0)
             throw std::invalid_argument("A new read record needs its length: " + scrname);
@@ -158,6 +150,7 @@ UtilText::LineList ReadList(const std::string& listpath) {
 
 void ImgTracker::LibraryAdd(const std::string& listpath) {
     for (const auto& line : ReadList(listpath)) {
+        if (line.empty()) continue;
         const auto fields = script_text::Split(line, ' ');
         for (std::size_t i = 2; i < fields.size(); ++i) {
             auto name = script_text::AsciiLower(fields[i]);
@@ -170,6 +163,7 @@ void ImgTracker::LibraryAdd(const std::string& listpath) {
 void ImgTracker::LibraryAddSmp(const std::string& listpath, char sep, std::int32_t c) {
     if (c < 0) throw std::out_of_range("Field index must not be negative");
     for (const auto& line : ReadList(listpath)) {
+        if (line.empty()) continue;
         const auto fields = script_text::Split(line, sep);
         if (static_cast<std::size_t>(c) >= fields.size()) continue;
         auto name = script_text::AsciiLower(fields[static_cast<std::size_t>(c)]);

@@ -33,13 +33,25 @@ RunStack::ExecContext RunStack::GetCurrent() const {
 void RunStack::CallScript(const std::string& fname) {
     if (!context_.empty()) context_.back() = GetCurrent();
     context_.push_back(ExecContext{fname, 0, {}});
-    Resume(std::nullopt);
+    try {
+        Resume(std::nullopt);
+    } catch (...) {
+        // A script that cannot be loaded was never called.
+        context_.pop_back();
+        throw;
+    }
 }
 
 void RunStack::JumpScript(const std::string& fname) {
     if (context_.empty()) throw InvalidOperation("JumpScript on an empty run stack");
+    const ExecContext before = context_.back();
     context_.back() = ExecContext{fname, 0, {}};
-    Resume(std::nullopt);
+    try {
+        Resume(std::nullopt);
+    } catch (...) {
+        context_.back() = before;
+        throw;
+    }
 }
 
 bool RunStack::Return() {

@@ -1,11 +1,13 @@
 #include "script/scope_track.h"
 
-#include "core/utf8.h"
+#include "script/block_index.h"
 
 namespace bramble {
 
 ScopeTrack::ScopeTrack(const std::vector<std::string>& ln, std::int32_t begin)
     : lines(&ln), extent(Descend(ln, begin)) {}
+
+ScopeTrack::ScopeTrack(const std::vector<std::string>& ln, ScopeExtent known) : lines(&ln), extent(known) {}
 
 ScopeExtent ScopeTrack::Descend(const std::vector<std::string>& lines, std::int32_t begin, std::int32_t level) {
     ScopeExtent extent;
@@ -14,17 +16,22 @@ ScopeExtent ScopeTrack::Descend(const std::vector<std::string>& lines, std::int3
     // exhaust the stack.
     std::int32_t nested = 0;
     for (std::int32_t i = begin < 0 ? 0 : begin; i < count; ++i) {
-        const std::string_view t = utf8::Trim(lines[static_cast<std::size_t>(i)]);
-        if (t == "endif") {
-            if (nested == 0) {
-                extent.EndIf = i;
-                return extent;
-            }
-            --nested;
-        } else if (t == "else") {
-            if (nested == 0) extent.Else = i + 1;
-        } else if (t.starts_with("if ")) {
-            ++nested;
+        switch (BlockIndex::Classify(lines[static_cast<std::size_t>(i)])) {
+            case BlockIndex::Word::EndIf:
+                if (nested == 0) {
+                    extent.EndIf = i;
+                    return extent;
+                }
+                --nested;
+                break;
+            case BlockIndex::Word::Else:
+                if (nested == 0) extent.Else = i + 1;
+                break;
+            case BlockIndex::Word::If:
+                ++nested;
+                break;
+            case BlockIndex::Word::None:
+                break;
         }
     }
     (void)level;

@@ -16,11 +16,14 @@ struct ScopeExtent {
 };
 
 // One open "if" block of the running script. The extent is found from the block's first body line:
-// whole lines (trimmed) "endif" and "else" of the same level count, a line beginning with "if "
-// opens a nested block.
+// the lines that run as "endif" and "else" (read as the command loop reads them, so a trailing
+// comment does not hide them) of the same level count, a line that runs as "if" opens a nested
+// block.
 class ScopeTrack {
 public:
     ScopeTrack(const std::vector<std::string>& ln, std::int32_t begin);
+    // A block whose extent is known already (the script's block index).
+    ScopeTrack(const std::vector<std::string>& ln, ScopeExtent known);
 
     const std::vector<std::string>* lines;
     ScopeExtent extent;

@@ -8,6 +8,7 @@
 #include "core/number.h"
 #include "core/utf8.h"
 #include "media/assets/util_text.h"
+#include "script/block_index.h"
 #include "script/expr_eval.h"
 #include "script/flowchart_state.h"
 #include "script/read_tracker.h"
@@ -55,7 +56,21 @@ bool IsRegisterName(std::string_view s) {
     return s.starts_with("lflg") || s.starts_with("gflg") || s.starts_with("lwrk") || s.starts_with("gwrk");
 }
 
-bool IsLabelLine(std::string_view line) { return !line.empty() && line.back() == ':'; }
+// The label a line runs as, as the command loop reads it (a plain command line whose first word
+// is longer than one character and ends with ":"): the whole cleaned line, so that "back: // loop"
+// adds and removes the same path node as "back:".
+std::optional<std::string> LabelOf(std::string_view line) {
+    if (line.empty() || line.front() == '/' || line.front() == '@' || ScriptBramble::IsTextLine(line))
+        return std::nullopt;
+    std::string cleaned = ScriptBramble::CmdClean(line);
+    const auto blank = cleaned.find(' ');
+    const std::string_view word0 = std::string_view(cleaned).substr(0, blank);
+    if (utf8::Length(word0) < 2 || word0.back() != ':') return std::nullopt;
+    return cleaned;
+}
+
+// Calls open at once: a script that calls itself without end is stopped here.
+constexpr std::size_t kMaxCallDepth = 1000;
 
 std::string_view TrimLeadingWhiteSpace(std::string_view s) {
     std::size_t pos = 0;
@@ -209,6 +224,7 @@ void ScriptBramble::ReadPrevScriptMapping() {
     std::int64_t lineNo = 0;
     for (const auto& line : *list) {
         ++lineNo;
+        if (line.empty()) continue;  // a blank line (one at the end, say) is no entry
         const auto fields = script_text::Split(line, ',');
         if (fields.size() < 2) throw FormatError("prevscript.csv line " + std::to_string(lineNo) + ": two fields expected", lineNo);
         if (!mapping.emplace(fields[0], fields[1]).second)
@@ -219,19 +235,30 @@ void ScriptBramble::ReadPrevScriptMapping() {
 
 // --- Loading ---
 
-bool ScriptBramble::BeginLoad(const std::string& fname, std::string& name) {
+std::string ScriptBramble::ScriptFileName(const std::string& fname) {
+    std::string name = fname;
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    name += ".bs5";
+    return name;
+}
+
+bool ScriptBramble::BeginLoad(const std::string& fname, const std::string& name) {
     jumped = false;
     isReady = false;
     isEnded = false;
     txidx.clear();
     txcount = 0;
     scrName = fname;
-    name = fname;
-    const auto dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    name += ".bs5";
     const auto& skip = ports_.engine->skipscripts();
     if (std::find(skip.begin(), skip.end(), script_text::AsciiLower(name)) != skip.end()) {
+        // The script counts as run to its end. It holds no lines, so nothing walks or runs the
+        // lines of the script before it again (a walk to the next choice would loop for ever).
+        lines.clear();
+        blocks_ = BlockIndex();
+        depth.clear();
+        scrCurLine = 0;
+        scrExecLine = 0;
         isReady = true;
         isEnded = true;
         ++loads_;
@@ -243,7 +270,13 @@ bool ScriptBramble::BeginLoad(const std::string& fname, std::string& name) {
     return true;
 }
 
+bool ScriptBramble::SkipListed(const std::string& name) const {
+    const auto& skip = ports_.engine->skipscripts();
+    return std::find(skip.begin(), skip.end(), script_text::AsciiLower(name)) != skip.end();
+}
+
 void ScriptBramble::FinishLoad() {
+    blocks_ = BlockIndex(lines);
     txidx.assign(lines.size(), -1);
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (IsCountedLine(lines[i])) txidx[i] = txcount++;
@@ -259,26 +292,30 @@ void ScriptBramble::FinishLoad() {
 }
 
 void ScriptBramble::ParseScript(const std::string& fname) {
-    std::string name;
-    if (!BeginLoad(fname, name)) return;
+    const std::string name = ScriptFileName(fname);
+    if (SkipListed(name)) {
+        BeginLoad(fname, name);
+        return;
+    }
+    // The script is looked up before anything of the current one is touched: a script found
+    // nowhere leaves the interpreter as it was.
     std::vector<std::string> candidates{"merge/" + name};
     if (const char* folder = LanguageFolder(UtilText::CurrentLanguage())) candidates.push_back(std::string(folder) + "/" + name);
     candidates.push_back("jp/" + name);
     candidates.push_back(name);
     for (const auto& path : candidates) {
         if (auto list = UtilText::TxtToList(path, AssetIO::SubDir::ext)) {
+            BeginLoad(fname, name);
             lines = std::move(*list);
             FinishLoad();
             return;
         }
     }
-    ++loads_;
     throw IoError("Script not found: " + name);
 }
 
 void ScriptBramble::ParseScriptLines(const std::string& fname, std::vector<std::string> scriptLines) {
-    std::string name;
-    if (!BeginLoad(fname, name)) return;
+    if (!BeginLoad(fname, ScriptFileName(fname))) return;
     lines = std::move(scriptLines);
     FinishLoad();
 }
@@ -427,7 +464,8 @@ void ScriptBramble::NextCmd() {
             }
         } catch (const std::exception& e) {
             // The lines run before this one stay consumed; this one is passed over.
-            log::Error("Script \"" + runName + "\" line " + std::to_string(next) + ": " + e.what());
+            log::Error("Script \"" + runName + "\" line " + std::to_string(next) + ": " +
+                       script_text::Excerpt(e.what(), 300));
             jumped = false;
             dontconsumecurrentline = false;
             scrCurLine = next;
@@ -437,20 +475,37 @@ void ScriptBramble::NextCmd() {
     FinishRun(a);
 }
 
+bool ScriptBramble::jumpTargetAwaitsReturn() const {
+    return scrJumpTarget.has_value() && !jumpTargetScript_.empty() && runStack_.context().size() > jumpTargetDepth_;
+}
+
 void ScriptBramble::FinishRun(std::int32_t a) {
     isEnded = static_cast<std::size_t>(a) >= lines.size();
     const bool show = ShouldShowThumb();
     ports_.speakerThumb->SetGroupActive(show);
     ports_.ui->SetSpeakerThumbNormallyShown(show);
     if (scrJumpTarget) {
-        if (scrCurLine >= *scrJumpTarget) {
+        // A target set by JumpToLine knows its script and run-stack depth; one set otherwise is
+        // taken to lie in whatever script runs.
+        const bool tracked = !jumpTargetScript_.empty();
+        const std::size_t open = runStack_.context().size();
+        const bool inTargetScript = !tracked || (open == jumpTargetDepth_ && scrName == jumpTargetScript_);
+        bool over = false;
+        if (jumpTargetAwaitsReturn()) {
+            // Inside a script called on the way: the target waits until the run stack returns to
+            // the script that holds it.
+        } else if (inTargetScript && scrCurLine >= *scrJumpTarget) {
+            over = true;
+        } else if (isEnded || !inTargetScript) {
+            // The script of the target ended, or the story left it: the fast-forward cannot reach it.
+            log::Warning("Script \"" + (tracked ? jumpTargetScript_ : scrName) + "\" was left before line " +
+                         std::to_string(*scrJumpTarget + 1) + " was reached");
+            over = true;
+        }
+        if (over) {
             scrJumpTarget.reset();
-            ports_.engine->StopSkipping();
-        } else if (isEnded) {
-            // The script ended before the target: the fast-forward cannot reach it.
-            log::Warning("Script \"" + scrName + "\" ended before line " + std::to_string(*scrJumpTarget + 1) +
-                         " was reached");
-            scrJumpTarget.reset();
+            jumpTargetScript_.clear();
+            jumpTargetDepth_ = 0;
             ports_.engine->StopSkipping();
         }
     }
@@ -489,6 +544,18 @@ void ScriptBramble::DoText(std::string_view tx, std::int32_t i) {
     if (ord) readTracker_.MarkRead(*ord);
 }
 
+void ScriptBramble::ReportScriptFault(std::string_view kind, const std::string& message) {
+    ReportScriptFaultAt(scrName, scrExecLine, kind, message);
+}
+
+void ScriptBramble::ReportScriptFaultAt(const std::string& script, std::int32_t line, std::string_view kind,
+                                        const std::string& message) {
+    // Once per script line and kind: a loop over a faulty line does not repeat it.
+    const std::string key = script + '\n' + std::to_string(line) + '\n' + std::string(kind);
+    if (!faults_.insert(key).second) return;
+    log::Error("Script \"" + script + "\" line " + std::to_string(line) + ": " + message);
+}
+
 void ScriptBramble::ReportUnavailable(std::string_view word) {
     if (reported_.emplace(word).second)
         log::Warning("Script command \"" + std::string(word) + "\" is not available yet; passed over");
@@ -498,7 +565,10 @@ bool ScriptBramble::DoCmd(const std::string& func, const std::vector<std::string
     if (ports_.commands) {
         if (const auto r = ports_.commands->DoCmd(func, args)) return *r;
     }
-    if (Contains(kAtVocabulary, func)) ReportUnavailable("@" + func);
+    if (Contains(kAtVocabulary, func))
+        ReportUnavailable("@" + func);
+    else
+        ReportScriptFault("unknown", "unknown command \"@" + script_text::Excerpt(func, 60) + "\"; passed over");
     return true;
 }
 
@@ -526,12 +596,26 @@ std::int32_t ScriptBramble::DoCmd2(std::string_view ts) {
     if (ports_.commands) {
         if (const auto r = ports_.commands->DoCmd2(cmd)) return *r;
     }
-    if (Contains(kPlainVocabulary, c)) ReportUnavailable(c);
+    if (Contains(kPlainVocabulary, c))
+        ReportUnavailable(c);
+    else
+        ReportScriptFault("unknown", "unknown command \"" + script_text::Excerpt(c, 60) + "\"; passed over");
     return 1;
 }
 
 std::int32_t ScriptBramble::DoAssignment(const std::string& cleaned) {
     const RegisterWrite rw(cleaned);
+    // Two forms read otherwise than they look; the value stays as the language defines it (older
+    // scripts may rely on it), and the author is told.
+    const std::string_view left = TrimBlanks(std::string_view(cleaned).substr(0, cleaned.find('=')));
+    if (!left.empty() && (left.back() == '+' || left.back() == '-' || left.back() == '*' || left.back() == '/')) {
+        ReportScriptFault("compound", "\"" + script_text::Excerpt(cleaned, 80) + "\" assigns the value after \"=\"; " +
+                                          "write \"name = name + n\" to add");
+    } else if (!rw.IsAdd && IsRegisterName(rw.Sv) && rw.Sv.find(']') != std::string::npos &&
+               rw.Sv.find(']') + 1 < rw.Sv.size()) {
+        ReportScriptFault("copy", "\"" + script_text::Excerpt(cleaned, 80) +
+                                      "\" copies the register; only \"name = name + n\" calculates");
+    }
     auto& f = flags();
     std::int32_t value;
     if (rw.IsAdd) {
@@ -555,14 +639,28 @@ std::int32_t ScriptBramble::DoAssignment(const std::string& cleaned) {
     return 1;
 }
 
-std::int32_t ScriptBramble::DoIf(const std::string& cleaned) {
+std::int32_t ScriptBramble::EvalCondition(const std::string& cleaned) {
     const std::string_view expr = cleaned.size() > 3 ? std::string_view(cleaned).substr(3) : std::string_view();
-    const std::int32_t result = ExprEval(flags(), ports_.engine->allAges()).Parse(expr);
-    depth.emplace_back(lines, scrExecLine);
+    try {
+        return ExprEval(flags(), ports_.engine->allAges()).Parse(expr);
+    } catch (const std::exception& e) {
+        ReportScriptFault("condition", "the condition \"" + script_text::Excerpt(expr, 80) + "\" cannot be read (" +
+                                           script_text::Excerpt(e.what(), 120) + "); it counts as false");
+        return 0;
+    }
+}
+
+ScopeExtent ScriptBramble::BlockExtent(std::int32_t ifLine) const {
+    if (const auto known = blocks_.IfExtent(ifLine)) return *known;
+    return ScopeTrack::Descend(lines, ifLine + 1);
+}
+
+std::int32_t ScriptBramble::DoIf(const std::string& cleaned) {
+    const std::int32_t result = EvalCondition(cleaned);
+    depth.emplace_back(lines, BlockExtent(scrExecLine - 1));
     const auto& extent = depth.back().extent;
     if (static_cast<std::size_t>(extent.EndIf) >= lines.size())
-        log::Warning("Script \"" + scrName + "\" line " + std::to_string(scrExecLine) +
-                     ": \"if\" without \"endif\"; the block runs to the end of the script");
+        ReportScriptFault("endif", "\"if\" without \"endif\"; the block runs to the end of the script");
     if (result == 1) return 1;
     scrCurLine = extent.Else ? *extent.Else : extent.EndIf;
     jumped = true;
@@ -572,7 +670,16 @@ std::int32_t ScriptBramble::DoIf(const std::string& cleaned) {
 std::int32_t ScriptBramble::DoElse() {
     // "else" is reached at the end of a true branch. A position restored from the backlog or a
     // caller resumed after a "call" has no open blocks: the block's end is then found from here.
-    scrCurLine = depth.empty() ? ScopeTrack::Descend(lines, scrExecLine).EndIf : depth.back().extent.EndIf;
+    if (depth.empty()) {
+        const auto end = blocks_.ElseEnd(scrExecLine - 1);
+        if (!end) {
+            ReportScriptFault("else", "\"else\" outside every \"if\" block; passed over");
+            return 1;
+        }
+        scrCurLine = *end;
+    } else {
+        scrCurLine = depth.back().extent.EndIf;
+    }
     jumped = true;
     return 1;
 }
@@ -602,13 +709,26 @@ std::int32_t ScriptBramble::DoCall(const ScriptCommand& cmd) {
     const std::string name = arg.substr(0, colon);
     if (name.empty()) throw std::invalid_argument("\"call\" without a script name");
     const std::string label = colon == std::string::npos ? std::string() : arg.substr(colon + 1);
-    runStack_.CallScript(name);
+    if (runStack_.context().size() >= kMaxCallDepth)
+        throw std::runtime_error("\"call " + script_text::Excerpt(name, 60) + "\" refused: " + std::to_string(kMaxCallDepth) +
+                                 " calls are open (a script that calls itself without end?)");
+    const std::string caller = scrName;
+    const std::int32_t callLine = scrExecLine;
+    try {
+        runStack_.CallScript(name);
+    } catch (const IoError& e) {
+        // Nothing was called: the story goes on here with the next line.
+        ReportScriptFault("call", std::string(e.what()) + "; the call is passed over");
+        return 1;
+    }
     jumped = true;
     if (!label.empty()) {
         if (const auto line = FindLabelLine(label, scrCurLine))
             scrCurLine = *line;
         else
-            log::Warning("Label \"" + label + "\" not found in \"" + name + "\"; it runs from its first line");
+            ReportScriptFaultAt(caller, callLine, "label",
+                                "label \"" + script_text::Excerpt(label, 60) + "\" not found in \"" + name +
+                                    "\"; it runs from its first line");
     }
     return 1;
 }
@@ -619,15 +739,21 @@ std::int32_t ScriptBramble::DoJump(const ScriptCommand& cmd) {
     const std::string name = arg.substr(0, colon);
     const std::string label = colon == std::string::npos ? std::string() : arg.substr(colon + 1);
     if (!name.empty()) {
-        ParseScript(name);
+        try {
+            ParseScript(name);
+        } catch (const IoError& e) {
+            ReportScriptFault("jump", std::string(e.what()) + "; the jump is passed over");
+            return 1;
+        }
         jumped = true;
     }
     if (!label.empty()) {
-        if (const auto line = FindLabelLine(label, scrCurLine)) {
+        // From the first line: a label may lie behind (a loop back) as well as ahead.
+        if (const auto line = FindLabelLine(label, 0)) {
             scrCurLine = *line;
             jumped = true;
         } else {
-            log::Warning("Label \"" + label + "\" not found in \"" + scrName + "\"");
+            ReportScriptFault("label", "label \"" + script_text::Excerpt(label, 60) + "\" not found in \"" + scrName + "\"");
         }
     }
     return 1;
@@ -756,8 +882,7 @@ void ScriptBramble::UndoRegisterWrites(std::int32_t startLine, std::int32_t endL
     const auto n = static_cast<std::int32_t>(lines.size());
     const std::int32_t from = std::min(endLine, n - 1);
     for (std::int32_t i = from; i >= std::max(startLine, 0); --i) {
-        const auto& l = lines[static_cast<std::size_t>(i)];
-        if (IsLabelLine(l)) TryRemoveFlowchartNode(l);
+        if (const auto label = LabelOf(lines[static_cast<std::size_t>(i)])) TryRemoveFlowchartNode(*label);
     }
 }
 
@@ -824,8 +949,7 @@ void ScriptBramble::JumpToLine(std::int32_t line) {
         UndoRegisterWrites(line, scrCurLine);
     } else {
         for (std::int32_t i = std::max(scrCurLine, 0); i <= line; ++i) {
-            const auto& l = lines[static_cast<std::size_t>(i)];
-            if (IsLabelLine(l)) TryAddFlowchartNode(l);
+            if (const auto label = LabelOf(lines[static_cast<std::size_t>(i)])) TryAddFlowchartNode(*label);
         }
     }
 
@@ -833,6 +957,8 @@ void ScriptBramble::JumpToLine(std::int32_t line) {
     scrCurLine = FindPrevSceneChange(line, manual);
     if (manual) ManualExecuteSceneChange(line);
     scrJumpTarget = line;
+    jumpTargetScript_ = scrName;
+    jumpTargetDepth_ = runStack_.context().size();
     engine.StartSkipping();
 }
 
@@ -842,7 +968,7 @@ std::optional<std::string> ScriptBramble::FindPreviousCommand(std::string_view f
     if (line < 0) return std::nullopt;
     const auto search = [&](std::int32_t from, std::int32_t downToExclusive) -> std::optional<std::string> {
         for (std::int32_t i = std::min(from, n - 1); i > downToExclusive && i >= 0; --i)
-            if (lines[static_cast<std::size_t>(i)].starts_with(func)) return lines[static_cast<std::size_t>(i)];
+            if (script_text::StartsWithWord(lines[static_cast<std::size_t>(i)], func)) return lines[static_cast<std::size_t>(i)];
         return std::nullopt;
     };
     const auto& path = UIFlowchart::CurrentPath;
@@ -867,7 +993,7 @@ std::optional<std::string> ScriptBramble::FindPreviousCommand(std::string_view f
         // The node's own stretch: from its label line to the line before the next label line.
         std::int32_t stretchEnd = n;
         for (std::int32_t i = *own_line + 1; i < n; ++i)
-            if (IsLabelLine(lines[static_cast<std::size_t>(i)])) {
+            if (LabelOf(lines[static_cast<std::size_t>(i)])) {
                 stretchEnd = i;
                 break;
             }
@@ -880,7 +1006,7 @@ std::optional<std::string> ScriptBramble::FindPreviousCommand(std::string_view f
 bool ScriptBramble::HasJumpIn(std::int32_t startLine, std::int32_t endLine) const {
     const auto n = static_cast<std::int32_t>(lines.size());
     for (std::int32_t i = std::max(startLine + 1, 0); i < endLine && i < n; ++i)
-        if (lines[static_cast<std::size_t>(i)].starts_with("jump")) return true;
+        if (script_text::StartsWithWord(lines[static_cast<std::size_t>(i)], "jump")) return true;
     return false;
 }
 
@@ -890,12 +1016,14 @@ std::int32_t ScriptBramble::FindPrevSceneChange(std::int32_t targetLine, bool& n
     const std::int32_t target = std::min(targetLine, n - 1);
     std::int32_t s = -1;
     for (std::int32_t i = target; i >= 0; --i)
-        if (lines[static_cast<std::size_t>(i)].starts_with("scene")) {
+        if (script_text::StartsWithWord(lines[static_cast<std::size_t>(i)], "scene")) {
             s = i;
             break;
         }
     if (s < 0) return 0;
-    const auto isBarrier = [](const std::string& l) { return l.starts_with(kChoicePrefix) || l.starts_with("jump"); };
+    const auto isBarrier = [](const std::string& l) {
+        return l.starts_with(kChoicePrefix) || script_text::StartsWithWord(l, "jump");
+    };
     // A choice or a jump on the way cannot be replayed: the run then starts after the last of
     // them before the target. Going forward from a point past the scene change, only the lines
     // still ahead count; the lines already run are never run twice.
@@ -967,25 +1095,26 @@ bool ScriptBramble::OpenNextScript() {
             }
             moveTo(found ? *found : i + 1);
         } else if (first == "if") {
-            const std::string cleaned = CmdClean(line);
-            const std::string_view expr = cleaned.size() > 3 ? std::string_view(cleaned).substr(3) : std::string_view();
-            const std::int32_t r = ExprEval(flags(), ports_.engine->allAges()).Parse(expr);
-            walk.emplace_back(lines, i + 1);
+            const std::int32_t r = EvalCondition(CmdClean(line));
+            walk.emplace_back(lines, BlockExtent(i));
             const auto& ext = walk.back().extent;
             moveTo(r == 1 ? i + 1 : (ext.Else ? *ext.Else : ext.EndIf));
         } else if (first == "else") {
-            moveTo(walk.empty() ? ScopeTrack::Descend(lines, i + 1).EndIf : walk.back().extent.EndIf);
+            if (!walk.empty())
+                moveTo(walk.back().extent.EndIf);
+            else if (const auto end = blocks_.ElseEnd(i))
+                moveTo(*end);
+            else
+                ++i;
         } else if (first == "endif") {
             if (!walk.empty()) walk.pop_back();
             ++i;
         } else if (first == "@GetRoutesDone") {
             auto& f = flags();
-            std::int32_t sum = 0;
-            for (std::int32_t g = 1; g <= 5; ++g) sum += f.GetVal(g, true);
-            f.SetVal(10, false, sum);
+            f.SetVal(10, false, f.RoutesDone());
             ++i;
-        } else if (!first.empty() && first.back() == ':') {
-            TryAddFlowchartNode(first);
+        } else if (const auto label = LabelOf(line)) {
+            TryAddFlowchartNode(*label);
             ++i;
         } else {
             ++i;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/cpu_boost.h"
+#include "script/block_index.h"
 #include "script/ports.h"
 #include "script/scope_track.h"
 
@@ -79,7 +80,8 @@ public:
 
     // Loads a script ("name", "name.ext" or "name.bs5"; looked up under "merge/", the language
     // folder, "jp/" and the bare name) and resets the per-script state. A script found nowhere
-    // throws IoError and leaves the interpreter not ready with no lines.
+    // throws IoError and leaves the interpreter as it was (the current script, its line, ready).
+    // A script listed in the engine's skipscripts loads as ended with no lines.
     void ParseScript(const std::string& fname);
     // As ParseScript, with the lines given instead of read (tools, tests, fuzzing).
     void ParseScriptLines(const std::string& fname, std::vector<std::string> scriptLines);
@@ -90,6 +92,9 @@ public:
     void NextCmd();
     // A fast-forward target is pending: the engine keeps calling NextCmd.
     bool needContinue() const { return scrJumpTarget.has_value(); }
+    // The fast-forward's target lies in a script the run stack returns to (a script was called on
+    // the way).
+    bool jumpTargetAwaitsReturn() const;
 
     static bool IsTextLine(std::string_view line);
     // A counted line: a text line, or one matching "^\s*lwrk".
@@ -171,7 +176,7 @@ public:
     CpuBoost::Domain lateinitboost{false};
     // Most lines one NextCmd runs: a script that loops without ever stopping is cut off there (the
     // run stops as after a wait and the error is logged) instead of hanging the engine.
-    std::int32_t runLimit = 10'000'000;
+    std::int32_t runLimit = 100'000;
 
     // The ordinal of a counted line, or nothing.
     std::optional<std::int32_t> TxIndex(std::int32_t line) const;
@@ -186,14 +191,34 @@ private:
     std::optional<std::int32_t> FindLabelLine(std::string_view label, std::int32_t from) const;
     std::optional<std::int32_t> FindLineEqual(std::string_view text) const;
     void ReportUnavailable(std::string_view word);
+    // A fault of the script itself (a missing "endif", a label or script not found, an unknown
+    // command, a condition that cannot be read): logged as an error with the script name and line,
+    // once per line and kind of fault.
+    void ReportScriptFault(std::string_view kind, const std::string& message);
+    void ReportScriptFaultAt(const std::string& script, std::int32_t line, std::string_view kind,
+                             const std::string& message);
+    // The value of the condition of a cleaned "if" line; a condition that cannot be read is
+    // reported and counts as false (0).
+    std::int32_t EvalCondition(const std::string& cleaned);
+    // The extent of the block of the "if" on line index `ifLine`.
+    ScopeExtent BlockExtent(std::int32_t ifLine) const;
     void FinishRun(std::int32_t a);
-    bool BeginLoad(const std::string& fname, std::string& name);
+    static std::string ScriptFileName(const std::string& fname);
+    bool SkipListed(const std::string& name) const;
+    // Resets the per-script state for `fname` (file name `name`); false for a listed skip script,
+    // which is then loaded as ended.
+    bool BeginLoad(const std::string& fname, const std::string& name);
     void FinishLoad();
 
     ScriptPorts ports_;
     ReadTracker& readTracker_;
     RunStack& runStack_;
     std::set<std::string, std::less<>> reported_;
+    std::set<std::string, std::less<>> faults_;
+    BlockIndex blocks_;  // the block structure of the loaded script
+    // The script that holds scrJumpTarget and how many run-stack entries were open then.
+    std::string jumpTargetScript_;
+    std::size_t jumpTargetDepth_ = 0;
     std::uint64_t loads_ = 0;  // counts script loads, so the loop can tell a script change
 };
 

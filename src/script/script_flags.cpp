@@ -1,5 +1,7 @@
 #include "script/script_flags.h"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "core/error.h"
@@ -102,6 +104,13 @@ void ScriptFlags::Import(std::optional<std::string_view> data) {
         pos = next;
     }
     List(*this, global) = std::move(values);
+}
+
+std::int32_t ScriptFlags::RoutesDone() const {
+    std::int64_t sum = 0;
+    for (std::int32_t g = 1; g <= 5; ++g) sum += GetVal(g, true);
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace bramble

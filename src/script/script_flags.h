@@ -40,6 +40,8 @@ public:
     // Globals: the value, or 0 past the end. Locals: above 11 the flowchart path sum; otherwise
     // the value, or 0 past the end. std::out_of_range for a negative index.
     std::int32_t GetVal(std::int32_t idx, bool global) const;
+    // The routes done: the sum of the globals 1 to 5, summed wide and kept within the 32-bit range.
+    std::int32_t RoutesDone() const;
 
     // The value of a register name such as "lwrk[3]": base 10 for "lwrk", 20 for "gwrk", else 0,
     // plus the number between the first "[" and the first "]"; global when the name begins with

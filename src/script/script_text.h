@@ -31,6 +31,23 @@ inline std::vector<std::string> Split(std::string_view s, char sep) {
     }
 }
 
+// At most `limit` bytes of a text for a message, cut at a character boundary, with "..." when
+// something was cut: one damaged line must not flood the log.
+inline std::string Excerpt(std::string_view s, std::size_t limit = 120) {
+    if (s.size() <= limit) return std::string(s);
+    std::size_t cut = limit;
+    // Back to the first byte of a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(s.substr(0, cut)) + "...";
+}
+
+// `line` begins with the word `word`: what follows it is nothing, a blank or a tab. So "scene"
+// names the command of "scene room" but not the label "scene_12:".
+inline bool StartsWithWord(std::string_view line, std::string_view word) {
+    if (!line.starts_with(word)) return false;
+    return line.size() == word.size() || line[word.size()] == ' ' || line[word.size()] == '\t';
+}
+
 // The words of a line split at runs of white space (blanks, tabs), none empty.
 inline std::vector<std::string> Words(std::string_view s) {
     std::vector<std::string> out;

@@ -1,10 +1,12 @@
 #include "store/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -106,23 +108,60 @@ bool IsRegularFile(const fs::path& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Keeps the current content of `target` as its backup: a new link (or copy) in the backup
-// folder, renamed over the previous backup, so an old backup is only replaced by a whole one.
-void KeepBackup(const fs::path& target) {
+// A name no other writer of this or another process uses at the same time.
+std::string UniqueSuffix() {
+    static std::atomic<std::uint64_t> counter{0};
+    return std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
+}
+
+// Holds an exclusive lock on a folder's descriptor while it lives: the commits into one folder,
+// and the clean-up of its staging folder, run one at a time, across threads and processes.
+class FolderLock {
+  public:
+    explicit FolderLock(const fs::path& dir) {
+        do {
+            fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0)
+            FailErrno("cannot open the folder", dir);
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd_);
+            FailErrno("cannot lock the folder", dir, err);
+        }
+    }
+    ~FolderLock() { ::close(fd_); }  // closing releases the lock
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+
+// Keeps the current content of `target` as its backup: a new link (or copy) under a name of its
+// own in the staging folder, renamed over the previous backup, so an old backup is only replaced
+// by a whole one.
+void KeepBackup(const fs::path& target, const fs::path& staging) {
     if (!IsRegularFile(target))
         return;
     const fs::path backup = BackupPath(target);
     const fs::path backupDir = backup.parent_path();
     EnsureDirectory(backupDir);
-    const fs::path fresh = backupDir / (backup.filename().string() + ".new");
-    if (::unlink(fresh.c_str()) != 0 && errno != ENOENT)
-        FailErrno("cannot remove", fresh);
-    if (::link(target.c_str(), fresh.c_str()) != 0) {
+    fs::path fresh;
+    while (true) {
+        fresh = staging / (backup.filename().string() + ".bak." + UniqueSuffix());
+        if (::link(target.c_str(), fresh.c_str()) == 0)
+            break;
         const int err = errno;
+        if (err == EEXIST)
+            continue;  // a leftover of an earlier process with the same number
         if (err != EPERM && err != EXDEV && err != ENOTSUP && err != EOPNOTSUPP && err != EMLINK &&
             err != ENOSYS)
             FailErrno("cannot keep the backup of", target, err);
         CopyFileSynced(target, fresh);  // file systems without hard links
+        break;
     }
     if (::rename(fresh.c_str(), backup.c_str()) != 0) {
         const int err = errno;
@@ -198,6 +237,9 @@ AtomicFileWriter::AtomicFileWriter(fs::path target, Options options)
     if (fd_ < 0)
         FailErrno("cannot create a temporary file for", target_);
     temp_ = pattern;
+    // The lock marks the temporary file as in use: the clean-up of the staging folder leaves it.
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
+    }
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -238,20 +280,34 @@ void AtomicFileWriter::Write(std::span<const std::uint8_t> data) {
 void AtomicFileWriter::Commit() {
     if (fd_ < 0)
         throw InvalidOperation("Cannot commit a closed file: " + target_.string());
+    const fs::path dir = ParentOf(target_);
     try {
+        // One commit into this folder at a time: the backup and the rename of two writers of one
+        // file never interleave.
+        const FolderLock lock(StagingDir(dir));
         SyncFd(fd_, target_);
         const int fd = fd_;
         fd_ = -1;
         CloseFd(fd, target_);
         if (options_.keepBackup)
-            KeepBackup(target_);
+            KeepBackup(target_, StagingDir(dir));
         if (::rename(temp_.c_str(), target_.c_str()) != 0)
             FailErrno("cannot replace", target_);
         temp_.clear();
-        SyncDirectory(ParentOf(target_));
     } catch (...) {
         Discard();
         throw;
+    }
+    // The new content is in place: a folder that cannot be synced makes the rename less durable
+    // but does not undo it, so it is logged and the commit stands.
+    try {
+        if (options_.syncFolder)
+            options_.syncFolder(dir);
+        else
+            SyncDirectory(dir);
+    } catch (const std::exception& e) {
+        log::Error(std::string("The new content of ") + target_.string() +
+                   " is in place, but its folder could not be synced: " + e.what());
     }
 }
 
@@ -268,6 +324,33 @@ void WriteFileAtomic(const fs::path& target, std::string_view bytes,
                     std::span<const std::uint8_t>(
                         reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
                     options);
+}
+
+std::size_t RemoveStaleStaging(const fs::path& dir) {
+    const fs::path staging = StagingDir(dir);
+    if (!fs::is_directory(staging))
+        return 0;
+    const FolderLock lock(staging);
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(staging, ec)) {
+        if (!entry.is_regular_file(ec))
+            continue;
+        const fs::path path = entry.path();
+        int fd = -1;
+        do {
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            continue;
+        // A live writer holds its file's lock; only a file nobody holds is a leftover.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    if (removed > 0)
+        log::Info("Removed " + std::to_string(removed) + " unfinished writes from " + staging.string());
+    return removed;
 }
 
 // ---- loading

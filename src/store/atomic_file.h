@@ -13,10 +13,12 @@
 // Writing the files the reader owns (saves, the system file, preferences, downloads) so that a
 // failure or a crash at any moment leaves either the old or the new content, never a torn file.
 //
-// A write goes to a new temporary file in the sub-folder ".staging" beside the target; every
-// write is checked, the file is synced, the current target (if any) is kept as the backup
-// ".backup/<name>" beside the target, the temporary file is renamed over the target, and the
-// folder is synced. Until Commit succeeds the target is untouched.
+// A write goes to a new temporary file of a name of its own in the sub-folder ".staging" beside
+// the target; every write is checked, the file is synced, the current target (if any) is kept as
+// the backup ".backup/<name>" beside the target, the temporary file is renamed over the target,
+// and the folder is synced. Until the rename the target is untouched. Commits into one folder run
+// one at a time (a lock on its staging folder, across threads and processes), so two writers of
+// one file never lose a write; the last commit's content wins.
 namespace bramble {
 
 // The staging folder used for temporary files of targets in `dir`.
@@ -30,6 +32,8 @@ class AtomicFileWriter final : public Stream {
   public:
     struct Options {
         bool keepBackup = true;  // keep the replaced version as BackupPath(target)
+        // Syncs the target's folder after the rename; SyncDirectory when empty.
+        std::function<void(const std::filesystem::path&)> syncFolder;
     };
 
     // Creates the staging folder when needed and opens a new temporary file; throws IoError.
@@ -50,8 +54,9 @@ class AtomicFileWriter final : public Stream {
     bool CanWrite() const override { return fd_ >= 0; }
 
     // Syncs and closes the temporary file, keeps the backup, renames over the target and syncs
-    // the folder. Throws IoError; after a failure the target still holds its previous content
-    // and the writer is unusable.
+    // the folder. Throws IoError when the new content could not be put in place; the target then
+    // still holds its previous content and the writer is unusable. Once the rename is done the
+    // commit stands: a folder that cannot be synced afterwards is logged, not thrown.
     void Commit();
 
     const std::filesystem::path& target() const { return target_; }
@@ -86,6 +91,10 @@ using ContentCheck = std::function<bool(std::span<const std::uint8_t>)>;
 // accepted content, throws the error met on the target itself (IoError for a missing or
 // unreadable file, the check's own error or FormatError for a refused content).
 LoadedFile LoadFileWithBackup(const std::filesystem::path& target, const ContentCheck& check = {});
+
+// Removes what killed writes left in the staging folder of `dir` (temporary files no live writer
+// holds); returns how many. Called when a save folder is opened.
+std::size_t RemoveStaleStaging(const std::filesystem::path& dir);
 
 // Syncs a folder so that the renames and creations in it are durable. Throws IoError.
 void SyncDirectory(const std::filesystem::path& dir);

@@ -76,6 +76,12 @@ SaveDataLocal::SaveDataLocal(const std::string& persistentDataPath) {
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     UserSaveDir = text;
     CheckDir();
+    // Writes killed half-way (a crash, a power cut) leave temporary files; they go now.
+    try {
+        RemoveStaleStaging(UserSaveDir);
+    } catch (const std::exception& e) {
+        log::Warning(std::string("The unfinished writes of ") + UserSaveDir + " stay: " + e.what());
+    }
 }
 
 void SaveDataLocal::CheckDir() {

@@ -44,7 +44,8 @@ class SaveDataIO {
 // DeleteFile and RenameFile. Errors of the file system reach the caller as IoError.
 class SaveDataLocal final : public SaveDataIO {
   public:
-    // `persistentDataPath`: the application's persistent data folder.
+    // `persistentDataPath`: the application's persistent data folder. Opening the folder removes
+    // the temporary files of writes that were killed (RemoveStaleStaging).
     explicit SaveDataLocal(const std::string& persistentDataPath);
 
     // Absolute, normalised path of the save directory (no trailing separator).

@@ -130,6 +130,9 @@ class EngineHarness {
         for (int i = 0; i < count; ++i) {
             clock.Advance(1.0 / 60.0);
             driver->RunFrame();
+            // As a headless run does: the asset pack's answer lands in a fixed frame.
+            if (engine)
+                engine->WaitForAssetPackRequest();
         }
     }
 

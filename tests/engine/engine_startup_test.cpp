@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "core/error.h"
 #include "core/log.h"
 #include "prefs/engine_prefs.h"
 #include "engine/engine_main.h"
+#include "platform/async.h"
 #include "engine_harness.h"
 #include "media/assets/pk_main.h"
 #include "media/assets/util_text.h"
@@ -17,6 +20,7 @@
 #include "platform/render.h"
 #include "platform/task.h"
 #include "screens/ui_adv_mode.h"
+#include "script/read_tracker.h"
 #include "script/script_bramble.h"
 #include "state/backlog.h"
 
@@ -167,6 +171,8 @@ TEST(EngineStartup, VersionAndOptionFiles) {
         EXPECT_EQ(e.useSteam, c.steam);
         EXPECT_EQ(e.runopts.ShowErrorText, c.showErrorText);
         EXPECT_EQ(e.runopts.UnlockGallery, c.unlockGallery);
+        // The option reaches the unlock library: every item counts as unlocked.
+        EXPECT_EQ(e.imgtrack->ImgStat("an item no list names"), c.unlockGallery);
         EXPECT_EQ(h.objects.dataText->activeSelf(), c.showErrorText);
         // All-ages puts the censored folders ahead of their twins (and only then).
         const auto& img = AssetIO::Lookup(AssetIO::SubDir::img);
@@ -218,6 +224,61 @@ TEST(EngineStartup, GameViewSizeFollowsTheScreen) {
                   c.mode == 1 ? platform::CanvasScaler::ScreenMatchMode::Shrink
                               : platform::CanvasScaler::ScreenMatchMode::Expand);
     }
+}
+
+TEST(EngineStartup, AFailedLogoStillEndsTheStartupBoost) {
+    fixtures::GameFolderBuilder game;
+    game.System("def/prevscript.csv", "main,\n")
+        .System("def/cglist.csv", "")
+        .System("def/replaylist.csv", "")
+        .System("def/bgm.csv", "")
+        .System("scripts/main.bs5", "【A】one\n");  // and no "logo"
+    EngineHarness h(game);
+    EngineMain& e = h.Create();
+    EXPECT_TRUE(h.services->devicePerformance().cpuBoost());
+    h.Frames(1);
+    EXPECT_NE(e.startupError.find("logo"), std::string::npos) << e.startupError;
+    EXPECT_FALSE(e.initBoost.has_value());
+    EXPECT_FALSE(h.services->devicePerformance().cpuBoost());
+}
+
+TEST(EngineStartup, TheLanguageOfOneRunIsNotStored) {
+    EngineHarness::Options options;
+    options.language = platform::SystemLanguage::Japanese;
+    options.forcedLanguage = 0;  // en
+    EngineHarness h(GameWithMain("【A】one\n"), options);
+    EngineMain& e = h.Create();
+    h.Frames(1);
+    EXPECT_EQ(EngineMain::lang, EngineMain::Language::en);
+    EXPECT_EQ(e.prefs->sysLang.value, 1);  // the stored (here the device's) language stays
+}
+
+TEST(EngineStartup, TheWorkerPoolUsesThePerformanceService) {
+    EngineHarness h(GameWithMain("【A】one\n"));
+    h.Create();
+    h.Frames(1);
+    const auto cores = static_cast<std::int32_t>(std::thread::hardware_concurrency());
+    EXPECT_EQ(h.objects.async->workerCount(), cores > 2 ? cores - 1 : 1);
+}
+
+TEST(EngineStartup, TheLateStartupLandsInTheSameFrameEveryTime) {
+    // The late start-up ends with a cut-out check of its own: the frame it lands in must not
+    // depend on how fast the asset-pack thread is, or a check counted around it would too.
+    std::vector<std::vector<int>> runs;
+    for (int run = 0; run < 5; ++run) {
+        EngineHarness h(GameWithMain("【A】one\n"));
+        EngineMain& e = h.Create();
+        int checks = 0;
+        auto c = e.CheckForCutoutPositions.Connect([&] { ++checks; });
+        std::vector<int> perFrame;
+        for (int frame = 0; frame < 6; ++frame) {
+            h.Frames(1);
+            perFrame.push_back(checks * 2 + (e.lateLoadDone() ? 1 : 0));
+        }
+        runs.push_back(perFrame);
+    }
+    EXPECT_EQ(runs.front().back() & 1, 1);  // done within the frames watched
+    for (const auto& r : runs) EXPECT_EQ(r, runs.front());
 }
 
 TEST(EngineStartup, FrameLoopFollowsScreenChanges) {

@@ -113,6 +113,23 @@ TEST_F(EnginePrefsTest, ImportAppliesGoodLinesAndSkipsBadOnes) {
     EXPECT_TRUE(logged.contains("SysLang=9"));
 }
 
+TEST_F(EnginePrefsTest, ARadioGroupTakesOnlyTheIndexOfAToggle) {
+    // A caption beside the two choices is a child too, but no choice.
+    scene.CreateUIObject("caption", &screen.Control("sceneview"));
+    EnginePrefs& p = Make();
+    PrefContainer::ApplyDefault(PrefGroup::All);
+    struct Case {
+        const char* text;
+        std::int32_t value;
+    };
+    for (const Case& c : {Case{"sceneview=0", 0}, Case{"sceneview=2", 0}, Case{"sceneview=1", 1},
+                          Case{"sceneview=3", 1}, Case{"sceneview=-1", 1}}) {
+        SCOPED_TRACE(c.text);
+        PrefContainer::Import(c.text);
+        EXPECT_EQ(p.screenScaleMode.value, c.value);
+    }
+}
+
 TEST_F(EnginePrefsTest, ImportedBoolRadioShowsItsChoice) {
     EnginePrefs& p = Make();
     PrefContainer::ApplyDefault(PrefGroup::All);

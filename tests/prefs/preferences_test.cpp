@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "platform/hjson/hjson.h"
 #include "support/temp_dir.h"
+#include "ui/input_manager.h"
 
 namespace bramble {
 namespace {
@@ -83,8 +84,9 @@ TEST_F(PreferencesTest, BuiltInDefaultBindsEveryInputEvent) {
         EXPECT_FALSE(keys.empty()) << name;
         for (const auto& key : keys) EXPECT_TRUE(key.is_string()) << name;
     }
-    EXPECT_EQ(events, (std::vector<std::string>{"advanceText", "cancel", "hideTextWindow",
-                                                "fullscreen", "openModePanel", "hideModePanel"}));
+    // Exactly the events the input manager raises, in its order.
+    const std::vector<std::string> raised(InputManager::kEventNames.begin(), InputManager::kEventNames.end());
+    EXPECT_EQ(events, raised);
 
     Preferences::Load(tmp.path().string());
     EXPECT_EQ(Preferences::All, root);

@@ -201,8 +201,10 @@ TEST(InterpreterTest, WordsOfLaterVocabulariesAreReportedOnceAndPassedOver) {
     };
     EXPECT_EQ(count("\"bg\""), 1u);
     EXPECT_EQ(count("\"@Blackout\""), 1u);
-    EXPECT_EQ(count("unknownword"), 0u);
-    EXPECT_EQ(count("Nope"), 0u);
+    // A word no vocabulary knows is a fault of the script: an error naming the line.
+    EXPECT_EQ(count("unknown command \"unknownword\""), 1u);
+    EXPECT_EQ(count("unknown command \"@Nope\""), 1u);
+    EXPECT_NE(cap.text().find("line 5: unknown command"), std::string::npos) << cap.text();
 }
 
 TEST(InterpreterTest, IfElseEndifBlocks) {
@@ -340,9 +342,13 @@ TEST(InterpreterTest, ParseScriptLooksUpFoldersInOrderAndIndexesCountedLines) {
     }
     EXPECT_GE(env.ops.soundInvalidations, 4);
 
+    // A script found nowhere leaves the one loaded as it was.
+    const auto before = env.scr->lines;
+    const std::string beforeName = env.scr->scrName;
     EXPECT_THROW(env.scr->ParseScript("missing"), IoError);
-    EXPECT_FALSE(env.scr->isReady);
-    EXPECT_TRUE(env.scr->lines.empty());
+    EXPECT_TRUE(env.scr->isReady);
+    EXPECT_EQ(env.scr->lines, before);
+    EXPECT_EQ(env.scr->scrName, beforeName);
 
     env.engine.skip = {"skipme.bs5"};
     env.scr->ParseScript("SkipMe");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/error.h"
 #include "core/log.h"
 #include "fixtures/script_builder.h"
@@ -112,6 +114,56 @@ TEST(NavigationTest, JumpsToScriptsAndLabels) {
     EXPECT_EQ(env.commands.plain, (std::vector<std::string>{"se b2", "se b3", "se c0"}));
     EXPECT_EQ(env.scr->scrName, "c");
     EXPECT_EQ(env.scr->scrCurLine, 2);
+}
+
+TEST(NavigationTest, AScriptThatNeverStopsIsCutOffAfterAHundredThousandLines) {
+    ScriptEnv env;
+    auto& scr = env.Load("forever", {"top:", "jump :top"});
+    log::Capture cap;
+    env.Continue();
+    EXPECT_TRUE(cap.contains("Script \"forever\" ran 100000 lines without stopping")) << cap.text();
+    EXPECT_FALSE(scr.isEnded);
+}
+
+TEST(NavigationTest, SceneAndMusicSearchesMatchTheCommandWord) {
+    ScriptEnv env;
+    auto& scr = env.Load("s", {
+                                  "scene room",    // 0
+                                  "bgm theme",     // 1
+                                  "x",             // 2
+                                  "scene_12:",     // 3: a label, not a scene change
+                                  "bgm_loop:",     // 4: a label, not a music command
+                                  "scenery x",     // 5
+                                  "x",             // 6
+                              });
+    bool manual = true;
+    scr.scrCurLine = 0;
+    EXPECT_EQ(scr.FindPrevSceneChange(6, manual), 0);
+    EXPECT_EQ(scr.FindPreviousCommand("bgm", 6), "bgm theme");
+    EXPECT_EQ(scr.FindPreviousCommand("scene", 6), "scene room");
+    // A label that begins with "jump" is no barrier on the way.
+    env.Load("t", {"scene a", "x", "jumpy:", "x", "x"});
+    env.scr->scrCurLine = 1;
+    EXPECT_FALSE(env.scr->HasJumpIn(0, 4));
+    EXPECT_EQ(env.scr->FindPrevSceneChange(4, manual), 1);  // simply runs forward
+    EXPECT_FALSE(manual);
+}
+
+TEST(NavigationTest, TheWalkSumsTheRoutesDoneWide) {
+    ScriptEnv env;
+    for (std::int32_t g = 1; g <= 5; ++g) env.ops.store.SetVal(g, true, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(env.ops.store.RoutesDone(), std::numeric_limits<std::int32_t>::max());
+    env.Load("s", {"@GetRoutesDone", "x"});
+    EXPECT_FALSE(env.scr->OpenNextScript());
+    EXPECT_EQ(env.ops.store.GetVal(10, false), std::numeric_limits<std::int32_t>::max());
+    for (std::int32_t g = 1; g <= 5; ++g) env.ops.store.SetVal(g, true, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(env.ops.store.RoutesDone(), std::numeric_limits<std::int32_t>::min());
+    env.ops.store.SetVal(3, true, 7);
+    env.ops.store.SetVal(1, true, 1);
+    env.ops.store.SetVal(2, true, 0);
+    env.ops.store.SetVal(4, true, 0);
+    env.ops.store.SetVal(5, true, 2);
+    EXPECT_EQ(env.ops.store.RoutesDone(), 10);
 }
 
 TEST(NavigationTest, AScriptThatNeverStopsIsCutOff) {

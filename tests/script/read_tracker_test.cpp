@@ -49,11 +49,15 @@ TEST(ReadTrackerTest, DamagedTextsAreRefusedWithoutAllocating) {
         EXPECT_EQ(t.ScriptCount(), 1u);
         EXPECT_NE(t.Find("ok"), nullptr);
     }
-    // A record longer than the script's counted lines is cut to them.
+    // A record longer than the script's counted lines is kept whole (one name can stand for
+    // files of different lengths), and so is what a shorter file marks in it.
     t.Import("s\n[0,2)[90,95)\n");
     t.SetCurrentScr("s", 10);
-    EXPECT_EQ(t.Find("s")->size(), 10u);
-    EXPECT_EQ(t.Export(), "s\n[0,2)\n");
+    EXPECT_TRUE(t.LineStat(92));
+    t.MarkRead(5);
+    t.SetCurrentScr("other", 3);
+    t.SetCurrentScr("s", 100);
+    EXPECT_EQ(t.Export(), "s\n[0,2)[5,6)[90,95)\nother\n\n");
 
     ReadTracker none;
     EXPECT_THROW(none.MarkRead(0), InvalidOperation);
@@ -68,7 +72,7 @@ class ImgTrackerTest : public testing::Test {
 protected:
     test::PackageFiles files{{{"scripts/cglist.csv", LinesFile({"1 cg Ev01 EV02", "", "2 short"})},
                               {"scripts/replaylist.csv", LinesFile({"1 r Replay_A"})},
-                              {"def/bgm.csv", LinesFile({"BGM01|0 100|title", "bgm02|x"})}}};
+                              {"def/bgm.csv", LinesFile({"BGM01|0 100|title", "", "bgm02|x"})}}};
 };
 
 TEST_F(ImgTrackerTest, UnlocksOnlyListedItemsInLowerCase) {

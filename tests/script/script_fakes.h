@@ -217,7 +217,18 @@ private:
 class ScriptEnv {
 public:
     explicit ScriptEnv(std::vector<std::pair<std::string, std::string>> files = {}, bool withCommands = true)
-        : package_(WithPrevScript(std::move(files))), ops(engine) {
+        : ScriptEnv(Owned{}, std::make_unique<PackageFiles>(WithPrevScript(std::move(files))), withCommands) {}
+    // Files served already by a PackageFiles the caller keeps (it must hold "prevscript.csv").
+    struct ServedFiles {
+        ServedFiles(const PackageFiles&) {}  // NOLINT: the files themselves stand for the tag
+    };
+    // Over files served already: nothing is written per environment.
+    explicit ScriptEnv(ServedFiles, bool withCommands = true) : ScriptEnv(Owned{}, nullptr, withCommands) {}
+
+private:
+    struct Owned {};
+    ScriptEnv(Owned, std::unique_ptr<PackageFiles> package, bool withCommands)
+        : package_(std::move(package)), ops(engine) {
         UIFlowchart::ResetStatics();
         ScriptPorts p;
         p.engine = &engine;
@@ -228,6 +239,8 @@ public:
         p.ui = &ui;
         scr = std::make_unique<ScriptBramble>(p, tracker, stack);
     }
+
+public:
     ~ScriptEnv() {
         scr.reset();
         UIFlowchart::ResetStatics();
@@ -258,7 +271,7 @@ private:
         return files;
     }
 
-    PackageFiles package_;
+    std::unique_ptr<PackageFiles> package_;
 
 public:
     FakeEngine engine;

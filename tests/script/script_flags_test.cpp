@@ -6,6 +6,7 @@
 
 #include "core/error.h"
 #include "script/expr_eval.h"
+#include "script/block_index.h"
 #include "script/flowchart_state.h"
 #include "script/script_bramble.h"
 #include "script_fakes.h"
@@ -200,7 +201,7 @@ TEST(ScopeTrackTest, ExtentsOfNestedAndUnclosedBlocks) {
         "  else",
         "  endif",
         "else ",  // 4: trimmed lines count
-        "endif // not a block end",
+        "bg endif // not a block end",
         "endif",  // 6
         "if lflg[3] == 1",  // 7: never closed
         "bg x",
@@ -216,6 +217,66 @@ TEST(ScopeTrackTest, ExtentsOfNestedAndUnclosedBlocks) {
     // Deep nesting without ends neither recurses nor starts over.
     const std::vector<std::string> deep(100000, "if 1");
     EXPECT_EQ(ScopeTrack::Descend(deep, 1).EndIf, 100000);
+}
+
+TEST(ScopeTrackTest, BlockWordsAreReadAsTheCommandLoopReadsThem) {
+    using W = BlockIndex::Word;
+    struct Case {
+        const char* line;
+        W word;
+    };
+    const Case cases[] = {
+        {"endif // note", W::EndIf},
+        {"else\t// note", W::Else},
+        {"\tendif", W::EndIf},
+        {"if lflg[1] == 1 // why", W::If},
+        {"if\tlflg[1] == 1", W::If},
+        {".endif", W::EndIf},  // the command parser drops a leading "." as it runs
+        {"//endif", W::None},
+        {"endiff", W::None},
+        {"bg endif", W::None},
+        {"endif:", W::None},  // a label
+        {"@endif", W::None},
+        {"\xE3\x81\x82" "endif", W::None},  // a text line
+        {"ifx == 1", W::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(BlockIndex::Classify(c.line), c.word);
+    }
+}
+
+TEST(ScopeTrackTest, TheBlockIndexAgreesWithTheSearch) {
+    const std::vector<std::string> lines = {
+        "if lflg[1] == 1",    // 0
+        "  if lflg[2] == 1",  // 1
+        "  else // inner",    // 2
+        "  endif // inner",   // 3
+        "else",               // 4
+        "endif // outer",     // 5
+        "else",               // 6: outside every block
+        "if lflg[3] == 1",    // 7: never closed
+        "bg x",
+    };
+    const BlockIndex index(lines);
+    for (std::int32_t ifLine : {0, 1, 7}) {
+        SCOPED_TRACE(ifLine);
+        const auto known = index.IfExtent(ifLine);
+        ASSERT_TRUE(known.has_value());
+        const ScopeExtent searched = ScopeTrack::Descend(lines, ifLine + 1);
+        EXPECT_EQ(known->EndIf, searched.EndIf);
+        EXPECT_EQ(known->Else, searched.Else);
+    }
+    EXPECT_EQ(index.IfExtent(0)->EndIf, 5);
+    EXPECT_EQ(index.IfExtent(0)->Else, 5);
+    EXPECT_EQ(index.IfExtent(1)->EndIf, 3);
+    EXPECT_TRUE(index.Closed(0));
+    EXPECT_FALSE(index.Closed(7));
+    EXPECT_EQ(index.IfExtent(7)->EndIf, 9);
+    EXPECT_FALSE(index.IfExtent(2).has_value());
+    EXPECT_EQ(index.ElseEnd(2), 3);
+    EXPECT_EQ(index.ElseEnd(4), 5);
+    EXPECT_FALSE(index.ElseEnd(6).has_value());
 }
 
 }  // namespace

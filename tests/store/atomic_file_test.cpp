@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "core/error.h"
 #include "support/temp_dir.h"
@@ -59,6 +61,78 @@ TEST(AtomicFileTest, ReplacesTheTargetAndKeepsThePreviousVersionAsBackup) {
     EXPECT_EQ(ReadText(target), "3rd");  // no tail of the longer version
     EXPECT_EQ(ReadText(BackupPath(target)), "second, longer");
     EXPECT_EQ(FilesIn(StagingDir(tmp.path())), 0u);  // no temporary file left behind
+}
+
+TEST(AtomicFileTest, ConcurrentCommitsToOneFileLoseNoWrite) {
+    TempDir tmp;
+    const fs::path target = tmp.path() / "system.dat";
+    WriteFileAtomic(target, "start");
+    std::atomic<int> failures{0};
+    AtomicFileWriter::Options quick;
+    quick.syncFolder = [](const fs::path&) {};  // the race is in the backup and the rename
+    auto writer = [&](char tag) {
+        for (int i = 0; i < 100; ++i) {
+            try {
+                WriteFileAtomic(target, std::string(100 + i, tag), quick);
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        }
+    };
+    std::thread a(writer, 'a');
+    std::thread b(writer, 'b');
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+    // Whole contents only, one of the last two written, and nothing left in staging.
+    const std::string last = ReadText(target);
+    EXPECT_TRUE(last == std::string(199, 'a') || last == std::string(199, 'b')) << last.size();
+    const std::string backup = ReadText(BackupPath(target));
+    EXPECT_TRUE(backup.size() >= 100 && std::all_of(backup.begin(), backup.end(), [&](char c) { return c == backup[0]; }));
+    EXPECT_EQ(FilesIn(StagingDir(tmp.path())), 0u);
+}
+
+TEST(AtomicFileTest, NoFixedTemporaryNameCanBlockACommit) {
+    TempDir tmp;
+    const fs::path target = tmp.path() / "slot.dat";
+    WriteFileAtomic(target, "old");
+    // Whatever another writer leaves under a name of its own, no other commit depends on it.
+    fs::create_directories(BackupPath(target).string() + ".new");
+    fs::create_directories(StagingDir(tmp.path()) / "slot.dat.new");
+    EXPECT_NO_THROW(WriteFileAtomic(target, "new"));
+    EXPECT_EQ(ReadText(target), "new");
+    EXPECT_EQ(ReadText(BackupPath(target)), "old");
+}
+
+TEST(AtomicFileTest, AFolderThatCannotBeSyncedAfterTheRenameLeavesACommittedWrite) {
+    TempDir tmp;
+    const fs::path target = tmp.path() / "slot.dat";
+    WriteFileAtomic(target, "old");
+    AtomicFileWriter::Options options;
+    options.syncFolder = [](const fs::path& dir) { throw IoError("cannot sync the folder " + dir.string()); };
+    AtomicFileWriter w(target, options);
+    w.Write(std::string_view("new"));
+    EXPECT_NO_THROW(w.Commit());  // reported as done, because it is
+    EXPECT_EQ(ReadText(target), "new");
+    EXPECT_EQ(ReadText(BackupPath(target)), "old");
+}
+
+TEST(AtomicFileTest, StaleTemporaryFilesGoButALiveWriterKeepsItsOwn) {
+    TempDir tmp;
+    const fs::path target = tmp.path() / "slot.dat";
+    WriteFileAtomic(target, "old");
+    // What killed writes leave: temporary files and a backup link nobody holds.
+    WriteText(StagingDir(tmp.path()) / "slot.dat.Ab12Cd", std::string(1000, 'x'));
+    WriteText(StagingDir(tmp.path()) / "slot.dat.bak.4242.7", "old");
+    AtomicFileWriter live(target);
+    live.Write(std::string_view("new"));
+    EXPECT_EQ(FilesIn(StagingDir(tmp.path())), 3u);
+    EXPECT_EQ(RemoveStaleStaging(tmp.path()), 2u);
+    EXPECT_EQ(FilesIn(StagingDir(tmp.path())), 1u);
+    live.Commit();
+    EXPECT_EQ(ReadText(target), "new");
+    EXPECT_EQ(FilesIn(StagingDir(tmp.path())), 0u);
+    EXPECT_EQ(RemoveStaleStaging(tmp.path() / "no such folder"), 0u);
 }
 
 TEST(AtomicFileTest, AFailedWriteLeavesTheOldFileAndItsBackup) {

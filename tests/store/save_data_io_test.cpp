@@ -39,6 +39,20 @@ TEST(SaveDataLocalTest, DirectoryPathIsNormalisedAndAbsolute) {
     EXPECT_EQ(relative.UserSaveDir, (tmp.path() / "rel" / "SaveData").string());
 }
 
+TEST(SaveDataLocalTest, OpeningTheFolderRemovesWhatKilledWritesLeft) {
+    TempDir tmp;
+    {
+        SaveDataLocal first(tmp.str());
+        MemoryStream data(std::string_view("slot"));
+        first.WriteFile("s1.dat", data);
+    }
+    const fs::path staging = StagingDir(tmp.path() / "SaveData");
+    for (int i = 0; i < 5; ++i) WriteText(staging / ("s1.dat.killed" + std::to_string(i)), std::string(4096, 'x'));
+    SaveDataLocal reopened(tmp.str());
+    EXPECT_TRUE(fs::is_empty(staging));
+    EXPECT_EQ(ReadText(tmp.path() / "SaveData" / "s1.dat"), "slot");
+}
+
 TEST(SaveDataLocalTest, CreatesVoiceBookmarksOnlyWithANewDirectory) {
     struct Case {
         const char* name;

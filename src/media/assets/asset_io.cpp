@@ -1,5 +1,6 @@
 #include "media/assets/asset_io.h"
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -61,16 +62,21 @@ const std::vector<std::string>& AssetIO::Lookup(SubDir kind) {
 
 void AssetIO::SetLookupPriorityAA(std::string_view subdir, std::string_view before) {
     auto& l = TheLists();
-    for (std::size_t i = 0; i < l.img.size(); ++i) {
-        if (l.img[i] == before) {
-            l.img.insert(l.img.begin() + static_cast<std::ptrdiff_t>(i), std::string(subdir));
-            return;
-        }
-        if (i < l.imghi.size() && l.imghi[i] == before) {
-            l.imghi.insert(l.imghi.begin() + static_cast<std::ptrdiff_t>(i), std::string(subdir));
-            return;
-        }
+    for (List* list : {&l.img, &l.imghi}) {
+        if (std::find(list->begin(), list->end(), subdir) != list->end()) continue;
+        const auto at = std::find(list->begin(), list->end(), before);
+        if (at != list->end()) list->insert(at, std::string(subdir));
     }
+}
+
+void AssetIO::UseCensoredFolders() {
+    // The high-resolution list holds both forms of a folder: the censored ones both go ahead of
+    // the first uncensored one.
+    SetLookupPriorityAA("evcg_censor_hi", "evcg_hi");
+    SetLookupPriorityAA("evcg_censor", "evcg_hi");
+    SetLookupPriorityAA("evcg_censor", "evcg");
+    SetLookupPriorityAA("thumbnails_censor_hi", "thumbnails_hi");
+    SetLookupPriorityAA("thumbnails_censor", "thumbnails");
 }
 
 std::unique_ptr<Stream> AssetIO::FileReadPGroup(std::string_view path) {

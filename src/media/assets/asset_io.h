@@ -33,9 +33,13 @@ public:
     // The sub-directory list of one kind, searched first to last; "" is the bare path.
     static const std::vector<std::string>& Lookup(SubDir kind);
 
-    // All-ages mode: puts `subdir` ahead of `before` in the first picture list (img, else imghi)
-    // that has `before` at an index below the img list's count. Start-up only.
+    // Puts `subdir` ahead of `before` in each picture list (img, imghi) that holds `before` and
+    // not yet `subdir`: called again, or by a second engine of the process, it changes nothing.
     static void SetLookupPriorityAA(std::string_view subdir, std::string_view before);
+    // All-ages mode: every censored picture folder comes ahead of each uncensored twin in both
+    // picture lists, so that no lookup, high resolution or not, finds an uncensored picture
+    // where a censored one exists. Idempotent.
+    static void UseCensoredFolders();
 
     // The stream of the first asset found under the kind's sub-directories, or null.
     static std::unique_ptr<Stream> FileRead(std::string_view path, SubDir kind);

@@ -13,12 +13,22 @@ namespace {
 
 using namespace bramble;
 
+// A fresh interpreter with fresh recording ports for every input: nothing one input records
+// (texts, commands, read lines, reported faults) grows across inputs.
 struct FuzzEnv {
     FuzzEnv() {
-        log::SetMinLevel(log::Level::Error);
-        log::SetSink([](log::Level, std::string_view) {});
-        env = std::make_unique<test::ScriptEnv>(std::vector<std::pair<std::string, std::string>>{
-            {"scripts/prevscript.csv", "s,p\np,\n"}, {"scripts/p.bs5", "back\n"}});
+        static const bool quiet = [] {
+            log::SetMinLevel(log::Level::Error);
+            log::SetSink([](log::Level, std::string_view) {});
+            return true;
+        }();
+        (void)quiet;
+        // The served files are read only: one package serves every input. The lookup lists are
+        // made first, so that they outlive the package at exit (it resets them when it goes).
+        static const bool listsFirst = !AssetIO::Lookup(AssetIO::SubDir::ext).empty();
+        (void)listsFirst;
+        static const test::PackageFiles files({{"scripts/prevscript.csv", "s,p\np,\n"}, {"scripts/p.bs5", "back\n"}});
+        env = std::make_unique<test::ScriptEnv>(test::ScriptEnv::ServedFiles(files));
         root = test::MakeNode("start:");
         auto a = test::MakeNode("a:", UIFlowchart::Node::Type::Option);
         a->RegisterWrites = std::vector<UIFlowchart::Node::RegisterWrite>{{12, 1}};
@@ -36,14 +46,11 @@ struct FuzzEnv {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static FuzzEnv fuzz;
+    FuzzEnv fuzz;
     auto& env = *fuzz.env;
     auto& scr = *env.scr;
-    UIFlowchart::ResetStatics();
     UIFlowchart::CurrentPath.Add(fuzz.root);
-    env.ops.store = ScriptFlags();
     env.engine.anims = {{false, true, false, true, 0.5f}};
-    env.stack.Clear();
     scr.runLimit = 2000;
 
     auto lines = UtilText::SplitLines(std::span<const std::uint8_t>(data, size));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fixtures/package_builder.h"
 #include "media/assets/pk_main.h"
 #include "media/assets/util_text.h"
@@ -57,27 +59,45 @@ TEST_F(AssetIOTest, ListsAndTheAllAgesInsertions) {
     EXPECT_EQ(AssetIO::Lookup(Kind::ext), (List{"scripts", "def", ""}));
     EXPECT_EQ(AssetIO::Lookup(Kind::ar), (List{"event", "ui"}));
 
-    AssetIO::SetLookupPriorityAA("evcg_censor", "evcg");
-    AssetIO::SetLookupPriorityAA("evcg_censor_hi", "evcg_hi");
-    AssetIO::SetLookupPriorityAA("thumbnails_censor", "thumbnails");
-    AssetIO::SetLookupPriorityAA("thumbnails_censor_hi", "thumbnails_hi");
+    // All-ages mode, set up twice (a second engine of the process): the lists are the same.
+    AssetIO::UseCensoredFolders();
+    AssetIO::UseCensoredFolders();
     EXPECT_EQ(AssetIO::Lookup(Kind::img),
               (List{"fgimage", "sprites", "bgimage", "bg", "rule", "event", "evcg_censor", "evcg", "hevcg", "sd",
                     "effects", "animation", "thumbnails_censor", "thumbnails", "hthumbnails", "ui_hi", "ui", "image",
                     ""}));
     EXPECT_EQ(AssetIO::Lookup(Kind::imghi),
               (List{"fgimage", "sprites_hi", "sprites", "bgimage", "bg_hi", "bg", "rule", "event_hi", "event",
-                    "evcg_censor_hi", "evcg_hi", "evcg", "hevcg_hi", "hevcg", "sd_hi", "sd", "effects_hi", "effects",
-                    "animation_hi", "animation", "thumbnails", "hthumbnails", "ui_hi", "ui", "image_hi", "image", ""}));
+                    "evcg_censor_hi", "evcg_censor", "evcg_hi", "evcg", "hevcg_hi", "hevcg", "sd_hi", "sd",
+                    "effects_hi", "effects", "animation_hi", "animation", "thumbnails_censor", "thumbnails",
+                    "hthumbnails", "ui_hi", "ui", "image_hi", "image", ""}));
+    // One insertion twice is one insertion.
+    AssetIO::SetLookupPriorityAA("evcg_censor", "evcg");
+    EXPECT_EQ(std::count(AssetIO::Lookup(Kind::img).begin(), AssetIO::Lookup(Kind::img).end(), "evcg_censor"), 1);
 
-    // Pictures: img finds the censored twin first; imghi tries evcg_censor_hi, evcg_hi, evcg and
-    // never evcg_censor.
+    // Pictures: a censored twin wins in both lists, whatever resolution the uncensored one has.
     UseGroup({{"evcg_censor/cg1.webp", "censored"}, {"evcg/cg1.webp", "plain"}, {"evcg_hi/cg2.webp", "hi"},
-              {"evcg/cg2.webp", "plain2"}, {"evcg_censor_hi/cg2.webp", "censored hi"}});
-    EXPECT_EQ(Find("cg1.webp", Kind::img).second, "evcg_censor/cg1.webp");
-    EXPECT_EQ(Find("cg1.webp", Kind::imghi).second, "evcg/cg1.webp");
-    EXPECT_EQ(Find("cg2.webp", Kind::imghi).second, "evcg_censor_hi/cg2.webp");
-    EXPECT_EQ(Find("cg2.webp", Kind::img).second, "evcg/cg2.webp");
+              {"evcg/cg2.webp", "plain2"}, {"evcg_censor_hi/cg2.webp", "censored hi"},
+              {"evcg_hi/cg3.webp", "uncensored hi"}, {"evcg_censor/cg3.webp", "censored"},
+              {"thumbnails/t1.webp", "plain"}, {"thumbnails_censor/t1.webp", "censored"}});
+    struct Case {
+        const char* name;
+        Kind kind;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"cg1.webp", Kind::img, "evcg_censor/cg1.webp"},
+        {"cg1.webp", Kind::imghi, "evcg_censor/cg1.webp"},
+        {"cg2.webp", Kind::imghi, "evcg_censor_hi/cg2.webp"},
+        {"cg2.webp", Kind::img, "evcg/cg2.webp"},
+        {"cg3.webp", Kind::imghi, "evcg_censor/cg3.webp"},
+        {"t1.webp", Kind::img, "thumbnails_censor/t1.webp"},
+        {"t1.webp", Kind::imghi, "thumbnails_censor/t1.webp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.kind == Kind::img ? " img" : " imghi"));
+        EXPECT_EQ(Find(c.name, c.kind).second, c.found);
+    }
 }
 
 TEST_F(AssetIOTest, LookupOrderCaseAndFoundPath) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/cpu_boost.h"
 #include "platform/async.h"
 #include "platform/clock.h"
 #include "platform/device_performance.h"
@@ -139,6 +140,20 @@ TEST(AsyncTest, WithoutClusterInformationOneWorkerAndOnThisMachineOneFewerThanTh
     EXPECT_EQ(none.workerCount(), 1);
     const auto cores = static_cast<std::int32_t>(std::thread::hardware_concurrency());
     EXPECT_EQ(hosted.workerCount(), cores > 2 ? cores - 1 : 1);
+    Async::ResetStatics();
+}
+
+TEST(AsyncTest, ByDefaultThePoolAsksTheInstalledPerformanceService) {
+    ManualClock clock;
+    Scene scene(clock);
+    DevicePerformance clusters(ClusterInfo{2, 4});
+    CpuBoost::SetDevice(&clusters);
+    Async& withService = scene.CreateObject("a").AddComponent<Async>();
+    CpuBoost::SetDevice(nullptr);
+    Async& without = scene.CreateObject("b").AddComponent<Async>();
+    scene.RunUpdates();
+    EXPECT_EQ(withService.workerCount(), 4);
+    EXPECT_EQ(without.workerCount(), 1);
     Async::ResetStatics();
 }
 
