@@ -21,6 +21,7 @@
 #include "media/assets/util_text.h"
 #include "media/audio/audio_channel.h"
 #include "media/image/animator.h"
+#include "media/image/layer_context.h"
 #include "media/image/character_animation.h"
 #include "media/image/image_composite.h"
 #include "media/image/image_data.h"
@@ -335,6 +336,8 @@ void EngineMain::BuildEnvironment() {
     NeedComponent<UIConfig>("Config").InitUI();
     advmain->InitUI();
     ButtonLabelController::Init();
+    UIEnvironment::frameCount = [&scene = self.scene()] { return scene.clock().frameCount(); };
+    UIEnvironment::cutouts = [this] { return app().cutouts(); };
 
     // 10: the sixteen audio channels.
     platform::GameObject& audio = Need("AUDIO");
@@ -405,6 +408,7 @@ void EngineMain::BuildEnvironment() {
     ports.imaging = bridge_.get();
     ports.ui = bridge_.get();
     actscr = std::make_unique<ScriptBramble>(ports, *readtrack, *runstack);
+    AttachScene();
     backlog = std::make_unique<Backlog>(500);
     perfmon = std::make_unique<PerfToggle>(*bridge_);
     perfToggling = false;
@@ -467,10 +471,13 @@ void EngineMain::Teardown() noexcept {
         env_.app->SetQuitHandler({});
     if (UIFlow* flow = uiflowHandle_.get())
         flow->SetHost(nullptr);
+    UIEnvironment::frameCount = nullptr;
+    UIEnvironment::cutouts = nullptr;
     if (UIAdv* adv = advHandle_.get())
         adv->SetHost(nullptr);
     if (anim && AnimatorList::Current() == anim.get())
         AnimatorList::SetCurrent(nullptr);
+    LayerContext::Reset();
     if (pkmain && AssetIO::PackageGroup() == pkmain.get())
         AssetIO::SetPackageGroup(nullptr);
     if (published_) {

@@ -353,6 +353,8 @@ class EngineMain : public platform::Component {
     void ReadRunOptions();
     void ReadVersion();
     void BuildEnvironment();
+    // Gives the scene operations and the layers what they act on (engine_scene.cpp).
+    void AttachScene();
     void Teardown() noexcept;
     // Opens the asset-pack packages not yet open; the error message, or "" when all are open.
     std::string OpenLatePackages(const platform::AssetPackRequest& request);

@@ -75,6 +75,8 @@ void EngineMain::NotifyUIAreaSizeChange(platform::Vector2 size) {
         }
     }
     uisize = size;
+    UIEnvironment::screenSize = platform::Vector2(static_cast<float>(app().screenWidth()), static_cast<float>(app().screenHeight()));
+    UIEnvironment::NotifyUIAreaSizeChange(size);
     // A listener that throws is logged; the others, and the caller (the late start-up), go on.
     if (!UIAreaSizeChanged.empty())
         UIAreaSizeChanged.InvokeGuarded(size);
@@ -134,6 +136,11 @@ void EngineMain::ResizeGameWindow() {
 }
 
 void EngineMain::ImagingGC() {
+    // Layers whose cross-fade has ended go back to the plain shader and let the old picture go.
+    for (auto& c : chars) {
+        if (c)
+            c->IdleCheck();
+    }
     imaging->DestroyablesCleanup();
     imaging->ShaderIdle();
 }

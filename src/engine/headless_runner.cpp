@@ -14,6 +14,7 @@
 #include "platform/linux_app_services.h"
 #include "platform/platform_services.h"
 #include "platform/scene.h"
+#include "platform/ui/event_system.h"
 #include "screens/ui_adv.h"
 #include "ui/ui_flow.h"
 
@@ -97,6 +98,7 @@ HeadlessSession::HeadlessSession(const RunOptions& options, LineSink sink)
     scene_ = std::make_unique<platform::Scene>(*clock_);
     driver_ = std::make_unique<platform::FrameDriver>(*scene_);
     objects_ = BuildScene(*scene_);
+    uiEvents_ = objects_.eventSystem->Attach(*driver_);
 
     EngineEnvironment env;
     env.app = &services_->appServices();
@@ -118,6 +120,7 @@ HeadlessSession::HeadlessSession(const RunOptions& options, LineSink sink)
 
 HeadlessSession::~HeadlessSession() {
     // The scene goes first (the engine and its registrations), then the devices.
+    uiEvents_.Disconnect();
     driver_.reset();
     scene_.reset();
 }

@@ -14,6 +14,7 @@
 
 #include "engine/run_options.h"
 #include "engine/scene_builder.h"
+#include "platform/event.h"
 
 namespace bramble {
 
@@ -73,6 +74,7 @@ class HeadlessSession {
     std::unique_ptr<platform::ManualClock> clock_;
     std::unique_ptr<platform::Scene> scene_;
     std::unique_ptr<platform::FrameDriver> driver_;
+    platform::Connection uiEvents_;  // the event system in the frame's pointer phase
     SceneObjects objects_;
     EngineMain* engine_ = nullptr;
     std::int64_t frames_ = 0;

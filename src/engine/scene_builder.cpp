@@ -1,5 +1,7 @@
 #include "engine/scene_builder.h"
 
+#include "platform/ui/event_system.h"
+
 #include <string>
 
 #include "media/assets/downloader.h"
@@ -12,6 +14,7 @@
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/sys_pause.h"
+#include "platform/ui/event_system.h"
 #include "platform/widgets.h"
 #include "screens/ui_adv.h"
 #include "screens/ui_adv_mode.h"
@@ -136,6 +139,13 @@ SceneObjects BuildScene(platform::Scene& scene) {
     s.viewImg->texture = viewTexture;
     s.sceneCamera->targetTexture = viewTexture;
     s.screenExpose = &s.viewImgObject->AddComponent<ScreenExpose>();
+    // The blur overlay: the view drawn blurred over itself, as strong as its alpha.
+    GameObject& blur = StretchedUI(scene, "blurH", s.gameViewObject);
+    auto& blurImage = blur.AddComponent<platform::RawImage>();
+    blurImage.texture = viewTexture;
+    blurImage.color.a = 0.0f;
+    blurImage.material = std::make_shared<platform::Material>(platform::Shader::Find("UI/Blur"), "blurH");
+    s.screenBlur = &blur.AddComponent<ScreenBlur>();
 
     // The engine's object with its services, and the UI area under it.
     s.game = &scene.CreateUIObject("Game");
@@ -248,6 +258,8 @@ SceneObjects BuildScene(platform::Scene& scene) {
     uixf.SetActive(false);
     flow.uixf = s.uixf;
     flow.uiarea = s.uiArea;
+    flow.topcam = s.topCamera;
+    s.eventSystem = &scene.CreateObject("EventSystem").AddComponent<platform::EventSystem>();
 
     s.dataText = &SizedUI(scene, "DataText", &uiArea, Vector2(800.0f, 40.0f));
     AddText(*s.dataText);

@@ -16,6 +16,7 @@
 namespace bramble {
 
 namespace platform {
+class EventSystem;
 class Scene;
 class GameObject;
 class Camera;
@@ -38,6 +39,7 @@ class Video;
 class AssetDownloader;
 class ScreenExpose;
 class ScreenCap;
+class ScreenBlur;
 class UIAdv;
 class UIAdvMode;
 class UISysMenu;
@@ -78,6 +80,7 @@ struct SceneObjects {
     platform::GameObject* uiArea = nullptr;
     platform::Canvas* uiCanvas = nullptr;          // on "Game"
     platform::CanvasScaler* uiScaler = nullptr;    // on "Game": the UI canvas follows the screen
+    platform::EventSystem* eventSystem = nullptr;  // "EventSystem": pointer events and the UI focus
     platform::SysPause* sysPause = nullptr;
     platform::Async* async = nullptr;
     UIFlow* uiflow = nullptr;
@@ -96,6 +99,7 @@ struct SceneObjects {
     platform::GameObject* viewImgObject = nullptr;  // "ViewImg"
     platform::RawImage* viewImg = nullptr;
     ScreenExpose* screenExpose = nullptr;
+    ScreenBlur* screenBlur = nullptr;  // on "blurH", the blur overlay over the game view
     ScreenCap* screenCap = nullptr;
 
     // "AUDIO" and its sixteen children, in channel number order.

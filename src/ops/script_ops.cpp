@@ -20,18 +20,6 @@ void ScriptOps::Op_wait(std::int32_t waitTime) {
     host_.SetScriptWait(std::make_unique<ObjTiming>(static_cast<float>(waitTime) / 1000.0f, false, "scrw"));
 }
 
-void ScriptOps::Op_scene(const std::optional<std::string>& fname, const std::optional<std::string>& maskname,
-                         std::int32_t fadeTime, bool scenechange) {
-    (void)fname, (void)maskname, (void)fadeTime, (void)scenechange;
-    log::InfoOnce("Scene pictures are not built yet; scene commands do nothing.");
-}
-
-void ScriptOps::Op_scene_zoom(float x, float y, float scale, bool blur, const std::optional<std::string>& wobble,
-                              std::int32_t fadeTime) {
-    (void)x, (void)y, (void)scale, (void)blur, (void)wobble, (void)fadeTime;
-    log::InfoOnce("Scene zoom is not built yet; zoom commands do nothing.");
-}
-
 void ScriptOps::InvalidateSounds() {
     for (std::int32_t i = 1; i < 16; ++i) {
         AudioChannel* channel = host_.Channel(i);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The operations layer between the interpreter and the media: the interpreter, the engine and the
-// screens call its Op_ operations with parsed arguments. Text and waits work; the audio, scene,
-// sprite and camera operations are not built yet and each says so once.
+// screens call its Op_ operations with parsed arguments: text and waits here, audio in
+// ops_audio.cpp, the scene, sprites and camera in ops_scene.cpp.
 
 #include <array>
 #include <cstdint>
@@ -13,14 +13,21 @@
 #include <string>
 #include <string_view>
 
+#include "ops/ops_scene.h"
 #include "media/audio/bgm_loop.h"
 #include "ops/script_commands.h"
+#include "platform/math.h"
 #include "script/ports.h"
 #include "script/script_flags.h"
 
 namespace bramble {
 
 class AudioChannel;
+class ImageObj;
+struct Wobble;
+namespace platform {
+class Texture;
+}
 class EnginePrefs;
 class IAudioStream;
 class ObjTiming;
@@ -95,8 +102,8 @@ public:
     void InvalidateSprites() { sceneSpriteValid.fill(0); }
     // Every channel 1..15 that does not loop is no longer the current line's sound.
     void InvalidateSounds() override;
-    // Hides sprite slots not set since the last InvalidateSprites. No sprites are shown yet.
-    void FlushInactiveSprites(bool force) override { (void)force; }
+    // Hides sprite slots not set since the last InvalidateSprites (every slot when forced).
+    void FlushInactiveSprites(bool force) override;
     void SetSpeakerThumbHeight(std::int32_t height) override { SpeakerThumbHeight = static_cast<float>(height); }
 
     // The command vocabularies (ScriptCommandsPort): plain commands and '@' commands.
@@ -106,6 +113,35 @@ public:
     }
     ScriptCommands& commands() { return commands_; }
 
+    // --- Scene, sprites and camera (ops_scene.cpp). Times are milliseconds unless named t. ---
+    void AttachScene(SceneStage stage);
+    SceneStage& stage() { return stage_; }
+    void SceneFade(std::int32_t fadeTime, const std::shared_ptr<ImageData>& maskdata);
+    void UpdateXbgTexture(const std::shared_ptr<platform::Texture>& tex);
+    void Op_scene_zoom(platform::Vector2 pos, float scale, bool blur, const std::optional<Wobble>& wobble,
+                       std::int32_t fadeTime);
+    static void SetSceneShader(ImageObj& bg, bool blur, const std::optional<Wobble>& wobble);
+    void Op_clear();
+    void Op_scene_mosaic(const std::string& fname, std::int32_t animTime, bool scenechange);
+    void SceneMosaic(std::int32_t animTime, platform::Vector2 imgSize);
+    void Op_scene_glitch_fade(bool jitter, bool whiten);
+    void Op_scene_glitch_trans();
+    void Op_scene_turn(const std::string& fname, std::int32_t fadeTime);
+    void Op_scene_grayscale(bool grayscale, const std::optional<std::string>& maskname, std::int32_t fadeTime);
+    void Op_cameraExp(std::int32_t fadeTime, std::int32_t mode, float v);
+    void Op_cameraZoom(std::int32_t time, float zoom);
+    void MoveCam(platform::Vector2 pos, float t);
+    void Op_char(const std::optional<std::string>& fname, std::int32_t slotnum, float x, float y, float z,
+                 std::int32_t fadeTime, std::int32_t delayTime, bool updateThumb, bool legacyCoords);
+    void Op_char_mask(const std::optional<std::string>& fname, std::int32_t slotnum, const std::string& maskname,
+                      std::int32_t fadeTime);
+    void Op_char_mask_show(const std::shared_ptr<ImageData>& imgdata, const std::shared_ptr<ImageData>& maskdata,
+                           ImageObj& c, float ftime);
+    void Op_char_turn(const std::optional<std::string>& fname, std::int32_t slotnum, float x, float y, float z,
+                      std::int32_t fadeTime);
+    void Op_char_ripple(const std::optional<std::string>& fname, std::int32_t slotnum, std::int32_t fadeTime);
+    void InvalidateSpeakerThumbnail() { SpeakerThumbHeight = 0.0f; }
+
     std::map<std::string, BgmLoop> bgmloop;
     std::map<std::string, std::array<std::string, 4>> bgmtitle;  // en, jp, cn, tc
     std::array<std::uint8_t, 18> sceneSpriteValid{};
@@ -113,7 +149,12 @@ public:
     float SpeakerThumbHeight = 0.0f;
 
 private:
+    std::shared_ptr<ImageData> Grab(std::string_view id) const;
+    ImageObj* Slot(std::int32_t slotnum) const;
+    void HideTextWindow();
+
     Host& host_;
+    SceneStage stage_;
     AudioOpener audioOpener_;
     ScriptFlags flags_;
     ScriptCommands commands_{*this};

@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "platform/render_device.h"
 #include "platform/render_shaders.h"
+#include "platform/transform.h"
 
 namespace bramble::platform {
 
@@ -423,6 +424,87 @@ void Camera::Render() {
     } else {
         CountRender();
     }
+}
+
+}  // namespace bramble::platform
+
+namespace bramble::platform {
+
+// ---- AlphaMask ----
+
+std::shared_ptr<const AlphaMask> AlphaMask::FromTexture(const Texture& texture) {
+    const std::size_t count = static_cast<std::size_t>(texture.width()) * static_cast<std::size_t>(texture.height());
+    if (texture.pixels.size() < count * 4 || count == 0) return nullptr;
+    auto mask = std::make_shared<AlphaMask>();
+    mask->width = texture.width();
+    mask->height = texture.height();
+    mask->alpha.resize(count);
+    // ARGB keeps alpha first, RGBA last.
+    const std::size_t at = texture.format() == TextureFormat::ARGB32 ? 0 : 3;
+    for (std::size_t i = 0; i < count; ++i) mask->alpha[i] = texture.pixels[i * 4 + at];
+    return mask;
+}
+
+float AlphaMask::At(std::int32_t x, std::int32_t y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0.0f;
+    return alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] / 255.0f;
+}
+
+// ---- Image ----
+
+void Image::SetFillAmount(float amount) {
+    fillAmount = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
+}
+
+void Image::SetNativeSize() {
+    const std::shared_ptr<Sprite>& s = activeSprite();
+    RectTransform* rt = gameObject().rectTransform();
+    if (!s || !rt) return;
+    const float ppu = s->pixelsPerUnit > 0 ? s->pixelsPerUnit : 1.0f;
+    rt->SetAnchorMax(rt->anchorMin());
+    rt->SetSizeDelta(Vector2(s->rect.width / ppu, s->rect.height / ppu));
+}
+
+namespace {
+
+// Whether a point (0..1 across the rectangle) lies in the filled part.
+bool InsideFill(const Image& im, Vector2 p) {
+    if (im.type != Image::Type::Filled) return true;
+    const float f = im.fillAmount;
+    if (f >= 1.0f) return true;
+    if (f <= 0.0f) return false;
+    switch (im.fillMethod) {
+        case Image::FillMethod::Horizontal:
+            return im.fillOrigin == 1 ? p.x >= 1.0f - f : p.x <= f;
+        case Image::FillMethod::Vertical:
+            return im.fillOrigin == 1 ? p.y >= 1.0f - f : p.y <= f;
+        case Image::FillMethod::Radial360: {
+            constexpr float kPi = 3.14159265358979f;
+            // Angle of the point around the centre, counter-clockwise from the +x axis.
+            const float a = std::atan2(p.y - 0.5f, p.x - 0.5f);
+            // The origin's direction: bottom, right, top, left.
+            static constexpr float kOrigin[4] = {-kPi / 2, 0.0f, kPi / 2, kPi};
+            const float origin = kOrigin[std::clamp(im.fillOrigin, 0, 3)];
+            float swept = im.fillClockwise ? origin - a : a - origin;
+            while (swept < 0) swept += 2 * kPi;
+            while (swept >= 2 * kPi) swept -= 2 * kPi;
+            return swept <= f * 2 * kPi;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Image::IsRaycastLocationValid(Vector2 p) const {
+    if (!InsideFill(*this, p)) return false;
+    if (alphaHitTestMinimumThreshold <= 0.0f) return true;
+    const std::shared_ptr<Sprite>& s = activeSprite();
+    if (!alphaMask || !s) return true;
+    const auto x = static_cast<std::int32_t>(std::floor(s->rect.x + p.x * s->rect.width));
+    const auto y = static_cast<std::int32_t>(std::floor(s->rect.y + p.y * s->rect.height));
+    return alphaMask->At(std::min(x, alphaMask->width - 1), std::min(y, alphaMask->height - 1)) >=
+           alphaHitTestMinimumThreshold;
 }
 
 }  // namespace bramble::platform

@@ -353,6 +353,18 @@ public:
     bool blocksRaycasts = true;
 };
 
+// The alpha of a picture kept in memory for pointer hit tests (the texture itself may drop its
+// pixels once uploaded). Rows bottom-up like the texture's.
+struct AlphaMask {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> alpha;
+    // The mask of a texture's pixels; null when the texture holds none.
+    static std::shared_ptr<const AlphaMask> FromTexture(const Texture& texture);
+    // Alpha 0..1 at a texture pixel (0 outside).
+    float At(std::int32_t x, std::int32_t y) const;
+};
+
 // A UI element showing a texture (the game view's render texture, the transition snapshot).
 class RawImage : public Component {
 public:
@@ -360,14 +372,45 @@ public:
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
     std::shared_ptr<Material> material;
     Rect uvRect{0.0f, 0.0f, 1.0f, 1.0f};
+    // Takes pointer hits (the event system raycasts to it).
+    bool raycastTarget = true;
 };
 
-// A UI element showing a sprite.
+// A UI element showing a sprite: the whole rectangle (Simple) or a part of it by fillAmount
+// (Filled: horizontal or vertical from fillOrigin, or radial around the centre).
 class Image : public Component {
 public:
+    enum class Type : std::int32_t { Simple = 0, Filled = 1 };
+    enum class FillMethod : std::int32_t { Horizontal = 0, Vertical = 1, Radial360 = 2 };
+
     std::shared_ptr<Sprite> sprite;
+    // Shown instead of sprite while set (a button's state sprite).
+    std::shared_ptr<Sprite> overrideSprite;
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
+    // The colour a control's state multiplies in (colour-tint transitions).
+    Color tint{1.0f, 1.0f, 1.0f, 1.0f};
     std::shared_ptr<Material> material;
+    Type type = Type::Simple;
+    FillMethod fillMethod = FillMethod::Horizontal;
+    float fillAmount = 1.0f;  // 0..1
+    // Horizontal: 0 left, 1 right; vertical: 0 bottom, 1 top; radial: 0 bottom, 1 right, 2 top, 3 left.
+    std::int32_t fillOrigin = 0;
+    bool fillClockwise = true;
+    bool preserveAspect = false;
+    bool raycastTarget = true;
+    // Points whose picture alpha is below this take no pointer hits (0: the whole rectangle takes
+    // them). Needs alphaMask; without one the whole rectangle takes hits.
+    float alphaHitTestMinimumThreshold = 0.0f;
+    std::shared_ptr<const AlphaMask> alphaMask;
+
+    // The sprite drawn now.
+    const std::shared_ptr<Sprite>& activeSprite() const { return overrideSprite ? overrideSprite : sprite; }
+    void SetFillAmount(float amount);
+    // Sizes the object's rectangle to the sprite's size in pixels (no sprite: unchanged).
+    void SetNativeSize();
+    // Whether a point of the object's local rectangle (0..1 across it) is drawn: inside the fill
+    // and, with a threshold, over alpha at least the threshold.
+    bool IsRaycastLocationValid(Vector2 normalized) const;
 };
 
 }  // namespace bramble::platform

@@ -1,12 +1,15 @@
 #include "platform/render_device.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/render_shaders.h"
 #include "platform/scene.h"
 #include "platform/text/text_draw.h"
 #include "platform/transform.h"
+#include "platform/ui/event_system.h"
 
 namespace bramble::platform {
 
@@ -98,12 +101,34 @@ struct PassBuilder {
         }
     }
 
+    // One interface quad: the part (fractions 0..1) of the object's rectangle, clipped to `clip`
+    // (a rectangle of the canvas's own space, from the rect masks above the object).
     void AddUIElement(const GameObject& o, const GameObject& canvas, const Rect& canvasRect, const Component& c,
-                      std::shared_ptr<Material> material, std::shared_ptr<Texture> texture, Rect uvs, Color color) {
+                      std::shared_ptr<Material> material, std::shared_ptr<Texture> texture, Rect uvs, Color color,
+                      Rect part, const std::optional<Rect>& clip) {
         const RectTransform* rt = o.rectTransform();
         if (!rt || canvasRect.width <= 0.0f || canvasRect.height <= 0.0f) return;
+        if (part.width <= 0.0f || part.height <= 0.0f) return;
         const Matrix4x4 toCanvas = canvas.transform().worldToLocalMatrix();
-        const auto corners = rt->WorldCorners();
+        const Matrix4x4 toWorld = o.transform().localToWorldMatrix();
+        const Rect r = rt->rect();
+        Rect quad(r.x + part.x * r.width, r.y + part.y * r.height, part.width * r.width, part.height * r.height);
+        uvs = Rect(uvs.x + part.x * uvs.width, uvs.y + part.y * uvs.height, part.width * uvs.width,
+                   part.height * uvs.height);
+        if (clip) {
+            // Masks clip in the canvas's axes (interface quads are not turned).
+            const Vector3 a = toCanvas.MultiplyPoint(toWorld.MultiplyPoint({quad.xMin(), quad.yMin(), 0}));
+            const Vector3 b = toCanvas.MultiplyPoint(toWorld.MultiplyPoint({quad.xMax(), quad.yMax(), 0}));
+            const float w = b.x - a.x, h = b.y - a.y;
+            if (w <= 0.0f || h <= 0.0f) return;
+            const float x0 = std::max(a.x, clip->xMin()), x1 = std::min(b.x, clip->xMax());
+            const float y0 = std::max(a.y, clip->yMin()), y1 = std::min(b.y, clip->yMax());
+            if (x1 <= x0 || y1 <= y0) return;
+            const Rect f((x0 - a.x) / w, (y0 - a.y) / h, (x1 - x0) / w, (y1 - y0) / h);
+            quad = Rect(quad.x + f.x * quad.width, quad.y + f.y * quad.height, f.width * quad.width,
+                        f.height * quad.height);
+            uvs = Rect(uvs.x + f.x * uvs.width, uvs.y + f.y * uvs.height, f.width * uvs.width, f.height * uvs.height);
+        }
         DrawItem item;
         item.objectName = o.name();
         item.source = &c;
@@ -112,12 +137,14 @@ struct PassBuilder {
         item.mainTexture = std::move(texture);
         item.color = color;
         item.ui = true;
-        item.transform = o.transform().localToWorldMatrix();
+        item.transform = toWorld;
+        const Vector3 corners[4] = {{quad.xMin(), quad.yMin(), 0}, {quad.xMin(), quad.yMax(), 0},
+                                    {quad.xMax(), quad.yMax(), 0}, {quad.xMax(), quad.yMin(), 0}};
         const Vector2 t[4] = {{uvs.xMin(), uvs.yMin()}, {uvs.xMin(), uvs.yMax()},
                               {uvs.xMax(), uvs.yMax()}, {uvs.xMax(), uvs.yMin()}};
         for (std::size_t i = 0; i < 4; ++i) {
-            item.world[i] = corners[i];
-            const Vector3 l = toCanvas.MultiplyPoint(corners[i]);
+            item.world[i] = toWorld.MultiplyPoint(corners[i]);
+            const Vector3 l = toCanvas.MultiplyPoint(item.world[i]);
             item.ndc[i] = {(l.x - canvasRect.x) / canvasRect.width * 2.0f - 1.0f,
                            (l.y - canvasRect.y) / canvasRect.height * 2.0f - 1.0f};
             item.uv[i] = t[i];
@@ -125,10 +152,33 @@ struct PassBuilder {
         ui.push_back(std::move(item));
     }
 
-    void WalkCanvas(const GameObject& o, const GameObject& canvas, const Rect& canvasRect, float alpha) {
+    // The part of an image's rectangle its fill shows (a radial fill is drawn whole).
+    static Rect FillPart(const Image& img) {
+        if (img.type != Image::Type::Filled || img.fillMethod == Image::FillMethod::Radial360) return Rect(0, 0, 1, 1);
+        const float f = std::clamp(img.fillAmount, 0.0f, 1.0f);
+        if (img.fillMethod == Image::FillMethod::Horizontal) {
+            return img.fillOrigin == 1 ? Rect(1.0f - f, 0, f, 1) : Rect(0, 0, f, 1);
+        }
+        return img.fillOrigin == 1 ? Rect(0, 1.0f - f, 1, f) : Rect(0, 0, 1, f);
+    }
+
+    void WalkCanvas(const GameObject& o, const GameObject& canvas, const Rect& canvasRect, float alpha,
+                    std::optional<Rect> clip = std::nullopt) {
         if (!o.activeInHierarchy()) return;
         for (const CanvasGroup* g : o.GetComponents<CanvasGroup>()) {
             if (g->enabled()) alpha *= g->alpha;
+        }
+        if (const auto* mask = o.GetComponent<RectMask2D>(); mask && mask->enabled() && o.rectTransform()) {
+            const Matrix4x4 toCanvas = canvas.transform().worldToLocalMatrix();
+            const auto corners = o.rectTransform()->WorldCorners();
+            const Vector3 a = toCanvas.MultiplyPoint(corners[0]), b = toCanvas.MultiplyPoint(corners[2]);
+            Rect m(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+            if (clip) {
+                const float x0 = std::max(m.xMin(), clip->xMin()), x1 = std::min(m.xMax(), clip->xMax());
+                const float y0 = std::max(m.yMin(), clip->yMin()), y1 = std::min(m.yMax(), clip->yMax());
+                m = Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
+            }
+            clip = m;
         }
         if (camera.Culls(o.layer())) {
             for (std::size_t i = 0; i < o.componentCount(); ++i) {
@@ -137,25 +187,26 @@ struct PassBuilder {
                 if (const auto* raw = dynamic_cast<const RawImage*>(&c)) {
                     Color col = raw->color;
                     col.a *= alpha;
-                    AddUIElement(o, canvas, canvasRect, c, raw->material, raw->texture, raw->uvRect, col);
+                    AddUIElement(o, canvas, canvasRect, c, raw->material, raw->texture, raw->uvRect, col,
+                                 Rect(0, 0, 1, 1), clip);
                 } else if (const auto* img = dynamic_cast<const Image*>(&c)) {
-                    Color col = img->color;
+                    Color col = img->color * img->tint;
                     col.a *= alpha;
                     std::shared_ptr<Texture> tex;
                     Rect uvs(0, 0, 1, 1);
-                    if (img->sprite && img->sprite->texture) {
-                        tex = img->sprite->texture;
+                    if (const auto& sprite = img->activeSprite(); sprite && sprite->texture) {
+                        tex = sprite->texture;
                         const float tw = static_cast<float>(tex->width()), th = static_cast<float>(tex->height());
-                        const Rect& r = img->sprite->rect;
+                        const Rect& r = sprite->rect;
                         uvs = Rect(r.x / tw, r.y / th, r.width / tw, r.height / th);
                     }
-                    AddUIElement(o, canvas, canvasRect, c, img->material, tex, uvs, col);
+                    AddUIElement(o, canvas, canvasRect, c, img->material, tex, uvs, col, FillPart(*img), clip);
                 } else if (const auto* text = dynamic_cast<const Text*>(&c)) {
-                    AppendTextDrawItems(*text, canvas, canvasRect, alpha, ui);
+                    AppendTextDrawItems(*text, canvas, canvasRect, alpha, ui, clip);
                 }
             }
         }
-        for (const GameObject* child : o.children()) WalkCanvas(*child, canvas, canvasRect, alpha);
+        for (const GameObject* child : o.children()) WalkCanvas(*child, canvas, canvasRect, alpha, clip);
     }
 };
 

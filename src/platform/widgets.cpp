@@ -5,14 +5,251 @@
 
 #include "core/log.h"
 #include "core/number.h"
+#include "platform/transform.h"
+#include "platform/ui/event_system.h"
 
 namespace bramble::platform {
+
+// ---- Selectable ----
+
+Selectable::Selectable(const Selectable& other)
+    : Component(other),
+      colors(other.colors),
+      spriteState(other.spriteState),
+      navigation(other.navigation),
+      interactable_(other.interactable_),
+      transition_(other.transition_),
+      targetGraphic_(other.targetGraphic_) {}
+
+Selectable::~Selectable() { std::erase(all_, this); }
+
+void Selectable::SetInteractable(bool v) {
+    if (interactable_ == v) return;
+    interactable_ = v;
+    if (!v) {
+        if (EventSystem* es = EventSystem::current(); es && es->currentSelectedGameObject() == &gameObject()) {
+            es->SetSelectedGameObject(nullptr);
+        }
+    }
+    RefreshState();
+}
+
+bool Selectable::IsInteractable() const {
+    if (!interactable_ || !isActiveAndEnabled()) return false;
+    for (const GameObject* o = &gameObject(); o; o = o->parent()) {
+        if (const auto* g = o->GetComponent<CanvasGroup>(); g && g->isActiveAndEnabled() && !g->interactable) return false;
+    }
+    return true;
+}
+
+void Selectable::SetTransition(Transition t) {
+    transition_ = t;
+    RefreshState();
+}
+
+void Selectable::SetTargetGraphic(Image* image) {
+    targetGraphic_ = image;
+    RefreshState();
+}
+
+Selectable::SelectionState Selectable::currentSelectionState() const {
+    if (!IsInteractable()) return SelectionState::Disabled;
+    if (pointerDown_ && pointerInside_) return SelectionState::Pressed;
+    if (hasSelection_) return SelectionState::Selected;
+    if (pointerInside_) return SelectionState::Highlighted;
+    return SelectionState::Normal;
+}
+
+void Selectable::DoStateTransition(SelectionState state) {
+    Image* g = targetGraphic_.get();
+    if (!g) return;
+    switch (transition_) {
+        case Transition::None:
+            return;
+        case Transition::ColorTint: {
+            Color c = colors.normalColor;
+            switch (state) {
+                case SelectionState::Normal: c = colors.normalColor; break;
+                case SelectionState::Highlighted: c = colors.highlightedColor; break;
+                case SelectionState::Pressed: c = colors.pressedColor; break;
+                case SelectionState::Selected: c = colors.selectedColor; break;
+                case SelectionState::Disabled: c = colors.disabledColor; break;
+            }
+            const float m = colors.colorMultiplier;
+            g->tint = Color(std::min(1.0f, c.r * m), std::min(1.0f, c.g * m), std::min(1.0f, c.b * m), std::min(1.0f, c.a * m));
+            g->overrideSprite = nullptr;
+            return;
+        }
+        case Transition::SpriteSwap: {
+            std::shared_ptr<Sprite> s;
+            switch (state) {
+                case SelectionState::Normal: break;
+                case SelectionState::Highlighted: s = spriteState.highlightedSprite; break;
+                case SelectionState::Pressed: s = spriteState.pressedSprite; break;
+                case SelectionState::Selected: s = spriteState.selectedSprite; break;
+                case SelectionState::Disabled: s = spriteState.disabledSprite; break;
+            }
+            g->overrideSprite = std::move(s);
+            g->tint = Color::white();
+            return;
+        }
+    }
+}
+
+void Selectable::OnPointerEnter(PointerEventData&) {
+    pointerInside_ = true;
+    RefreshState();
+}
+
+void Selectable::OnPointerExit(PointerEventData&) {
+    pointerInside_ = false;
+    RefreshState();
+}
+
+void Selectable::OnPointerDown(PointerEventData& e) {
+    if (e.button != PointerEventData::InputButton::Left) return;
+    if (IsInteractable() && navigation.mode != Navigation::Mode::None) {
+        if (EventSystem* es = EventSystem::current()) es->SetSelectedGameObject(&gameObject());
+    }
+    pointerDown_ = true;
+    RefreshState();
+}
+
+void Selectable::OnPointerUp(PointerEventData& e) {
+    if (e.button != PointerEventData::InputButton::Left) return;
+    pointerDown_ = false;
+    RefreshState();
+}
+
+void Selectable::OnSelect() {
+    hasSelection_ = true;
+    RefreshState();
+}
+
+void Selectable::OnDeselect() {
+    hasSelection_ = false;
+    RefreshState();
+}
+
+void Selectable::Navigate(Selectable* target) {
+    if (!target) return;
+    if (EventSystem* es = EventSystem::current()) es->SetSelectedGameObject(&target->gameObject());
+}
+
+void Selectable::OnMove(AxisEventData& e) {
+    switch (e.moveDir) {
+        case MoveDirection::Left: Navigate(FindSelectableOnLeft()); break;
+        case MoveDirection::Right: Navigate(FindSelectableOnRight()); break;
+        case MoveDirection::Up: Navigate(FindSelectableOnUp()); break;
+        case MoveDirection::Down: Navigate(FindSelectableOnDown()); break;
+        case MoveDirection::None: return;
+    }
+    e.used = true;
+}
+
+namespace {
+
+Vector2 WorldCentre(const GameObject& o) {
+    if (const RectTransform* rt = o.rectTransform()) {
+        const Rect r = rt->rect();
+        const Vector3 c = rt->TransformPoint(Vector3(r.center().x, r.center().y, 0.0f));
+        return Vector2(c.x, c.y);
+    }
+    const Vector3 p = o.transform().position();
+    return Vector2(p.x, p.y);
+}
+
+Selectable* ExplicitTarget(const Handle<GameObject>& o) {
+    GameObject* g = o.get();
+    return g ? g->GetComponent<Selectable>() : nullptr;
+}
+
+}  // namespace
+
+Selectable* Selectable::FindSelectable(Vector2 dir) const {
+    const Vector2 from = WorldCentre(gameObject());
+    Selectable* best = nullptr;
+    float bestScore = 0.0f;
+    for (Selectable* s : all_) {
+        if (s == this || !s->IsInteractable() || s->navigation.mode == Navigation::Mode::None) continue;
+        const Vector2 d = WorldCentre(s->gameObject()) - from;
+        const float along = d.x * dir.x + d.y * dir.y;
+        if (along <= 0.0f) continue;
+        // Nearer and straighter ahead scores higher.
+        const float score = along / (d.x * d.x + d.y * d.y);
+        if (score > bestScore) {
+            bestScore = score;
+            best = s;
+        }
+    }
+    return best;
+}
+
+Selectable* Selectable::FindSelectableOnLeft() const {
+    using Mode = Navigation::Mode;
+    if (navigation.mode == Mode::Explicit) return ExplicitTarget(navigation.selectOnLeft);
+    if (navigation.mode == Mode::Horizontal || navigation.mode == Mode::Automatic) return FindSelectable({-1, 0});
+    return nullptr;
+}
+
+Selectable* Selectable::FindSelectableOnRight() const {
+    using Mode = Navigation::Mode;
+    if (navigation.mode == Mode::Explicit) return ExplicitTarget(navigation.selectOnRight);
+    if (navigation.mode == Mode::Horizontal || navigation.mode == Mode::Automatic) return FindSelectable({1, 0});
+    return nullptr;
+}
+
+Selectable* Selectable::FindSelectableOnUp() const {
+    using Mode = Navigation::Mode;
+    if (navigation.mode == Mode::Explicit) return ExplicitTarget(navigation.selectOnUp);
+    if (navigation.mode == Mode::Vertical || navigation.mode == Mode::Automatic) return FindSelectable({0, 1});
+    return nullptr;
+}
+
+Selectable* Selectable::FindSelectableOnDown() const {
+    using Mode = Navigation::Mode;
+    if (navigation.mode == Mode::Explicit) return ExplicitTarget(navigation.selectOnDown);
+    if (navigation.mode == Mode::Vertical || navigation.mode == Mode::Automatic) return FindSelectable({0, -1});
+    return nullptr;
+}
+
+void Selectable::OnEnable() {
+    if (!listed_) {
+        all_.push_back(this);
+        listed_ = true;
+    }
+    RefreshState();
+}
+
+void Selectable::OnDisable() {
+    std::erase(all_, this);
+    listed_ = false;
+    pointerInside_ = false;
+    pointerDown_ = false;
+    hasSelection_ = false;
+    RefreshState();
+}
+
+void Selectable::OnCloned(const CloneMap& map) {
+    targetGraphic_ = map.Map(targetGraphic_);
+    navigation.selectOnUp = map.Map(navigation.selectOnUp);
+    navigation.selectOnDown = map.Map(navigation.selectOnDown);
+    navigation.selectOnLeft = map.Map(navigation.selectOnLeft);
+    navigation.selectOnRight = map.Map(navigation.selectOnRight);
+}
 
 // ---- Button ----
 
 void Button::Click() {
     if (IsInteractable()) onClick.InvokeGuarded();
 }
+
+void Button::OnPointerClick(PointerEventData& e) {
+    if (e.button != PointerEventData::InputButton::Left) return;
+    Click();
+}
+
+void Button::OnSubmit() { Click(); }
 
 // ---- ToggleGroup ----
 
@@ -42,6 +279,7 @@ void ToggleGroup::SetAllTogglesOff(bool notify) {
     for (Toggle* t : list) {
         if (!t->isOn_) continue;
         t->isOn_ = false;
+        t->ShowGraphic();
         if (notify) t->onValueChanged.InvokeGuarded(false);
     }
 }
@@ -62,13 +300,31 @@ void ToggleGroup::TurnOthersOff(Toggle& on, bool notify) {
     for (Toggle* t : list) {
         if (t == &on || !t->isOn_) continue;
         t->isOn_ = false;
+        t->ShowGraphic();
         if (notify) t->onValueChanged.InvokeGuarded(false);
     }
 }
 
 // ---- Toggle ----
 
-Toggle::Toggle(const Toggle& other) : Selectable(other), group_(other.group_), isOn_(other.isOn_) {}
+Toggle::Toggle(const Toggle& other)
+    : Selectable(other), graphic_(other.graphic_), group_(other.group_), isOn_(other.isOn_) {}
+
+void Toggle::SetGraphic(Image* image) {
+    graphic_ = image;
+    ShowGraphic();
+}
+
+void Toggle::ShowGraphic() {
+    if (Image* g = graphic_.get()) g->SetEnabled(isOn_);
+}
+
+void Toggle::OnPointerClick(PointerEventData& e) {
+    if (e.button != PointerEventData::InputButton::Left) return;
+    Click();
+}
+
+void Toggle::OnSubmit() { Click(); }
 
 Toggle::~Toggle() {
     if (joined_) {
@@ -82,6 +338,8 @@ bool Toggle::InGroupRule() const {
 }
 
 void Toggle::OnEnable() {
+    Selectable::OnEnable();
+    ShowGraphic();
     ToggleGroup* g = group_.get();
     if (!g) return;
     g->Join(*this);
@@ -90,12 +348,17 @@ void Toggle::OnEnable() {
 }
 
 void Toggle::OnDisable() {
+    Selectable::OnDisable();
     if (!joined_) return;
     if (ToggleGroup* g = group_.get()) g->Leave(*this);
     joined_ = false;
 }
 
-void Toggle::OnCloned(const CloneMap& map) { group_ = map.Map(group_); }
+void Toggle::OnCloned(const CloneMap& map) {
+    Selectable::OnCloned(map);
+    group_ = map.Map(group_);
+    graphic_ = map.Map(graphic_);
+}
 
 void Toggle::SetGroup(ToggleGroup* group) {
     if (group == group_.get()) return;
@@ -113,6 +376,7 @@ void Toggle::Set(bool on, bool notify) {
         if (!g.allowSwitchOff_ && !othersOn) return;  // the group's last toggle on stays on
     }
     isOn_ = on;
+    ShowGraphic();
     if (on && InGroupRule()) group_.get()->TurnOthersOff(*this, notify);
     if (notify) onValueChanged.InvokeGuarded(isOn_);
 }
@@ -136,17 +400,102 @@ void Slider::Set(float v, bool notify) {
     const float next = Clamp(v);
     if (next == value_) return;
     value_ = next;
+    UpdateVisuals();
     if (notify) onValueChanged.InvokeGuarded(value_);
+}
+
+void Slider::SetDirection(Direction d) {
+    direction_ = d;
+    UpdateVisuals();
+}
+
+void Slider::SetHandleRect(RectTransform* rect) {
+    handleRect_ = rect;
+    UpdateVisuals();
+}
+
+void Slider::SetFillRect(RectTransform* rect) {
+    fillRect_ = rect;
+    UpdateVisuals();
+}
+
+void Slider::UpdateVisuals() {
+    const int axis = Axis();
+    const float t = Reversed() ? 1.0f - normalizedValue() : normalizedValue();
+    if (RectTransform* h = handleRect_.get()) {
+        Vector2 mn(0, 0), mx(1, 1);
+        (axis == 0 ? mn.x : mn.y) = t;
+        (axis == 0 ? mx.x : mx.y) = t;
+        h->SetAnchorMin(mn);
+        h->SetAnchorMax(mx);
+    }
+    if (RectTransform* f = fillRect_.get()) {
+        Vector2 mn(0, 0), mx(1, 1);
+        if (Reversed()) {
+            (axis == 0 ? mn.x : mn.y) = t;
+        } else {
+            (axis == 0 ? mx.x : mx.y) = t;
+        }
+        f->SetAnchorMin(mn);
+        f->SetAnchorMax(mx);
+    }
+}
+
+void Slider::SetFromPointer(const PointerEventData& e) {
+    RectTransform* h = handleRect_.get();
+    const Transform* area = h ? h->parent() : nullptr;
+    if (!area || !area->isRect()) return;
+    const auto& rt = static_cast<const RectTransform&>(*area);
+    const Vector2 screen = EventSystem::current() ? EventSystem::current()->screenSize() : Vector2(1920, 1080);
+    const Vector2 local = ScreenToLocal(rt, e.position, screen);
+    const Rect r = rt.rect();
+    const int axis = Axis();
+    const float len = axis == 0 ? r.width : r.height;
+    if (len <= 0) return;
+    float t = ((axis == 0 ? local.x - r.x : local.y - r.y)) / len;
+    if (Reversed()) t = 1.0f - t;
+    SetNormalizedValue(t);
+}
+
+void Slider::OnPointerDown(PointerEventData& e) {
+    Selectable::OnPointerDown(e);
+    if (IsInteractable() && e.button == PointerEventData::InputButton::Left) SetFromPointer(e);
+}
+
+void Slider::OnDrag(PointerEventData& e) {
+    if (IsInteractable() && e.button == PointerEventData::InputButton::Left) SetFromPointer(e);
+}
+
+void Slider::OnMove(AxisEventData& e) {
+    const bool horizontal = Axis() == 0;
+    const bool along = horizontal ? (e.moveDir == MoveDirection::Left || e.moveDir == MoveDirection::Right)
+                                  : (e.moveDir == MoveDirection::Up || e.moveDir == MoveDirection::Down);
+    if (!along || !IsInteractable()) {
+        Selectable::OnMove(e);
+        return;
+    }
+    const bool increase = (e.moveDir == MoveDirection::Right || e.moveDir == MoveDirection::Up) != Reversed();
+    const float step = wholeNumbers_ ? 1.0f : (max_ - min_) * 0.1f;
+    SetValue(value_ + (increase ? step : -step));
+    e.used = true;
+}
+
+void Slider::OnCloned(const CloneMap& map) {
+    Selectable::OnCloned(map);
+    handleRect_ = map.Map(handleRect_);
+    fillRect_ = map.Map(fillRect_);
 }
 
 void Slider::SetMinValue(float v) {
     min_ = v;
     Set(value_, true);
+    UpdateVisuals();
 }
 
 void Slider::SetMaxValue(float v) {
     max_ = v;
     Set(value_, true);
+    UpdateVisuals();
 }
 
 void Slider::SetWholeNumbers(bool v) {

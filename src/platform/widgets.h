@@ -5,36 +5,124 @@
 #include <vector>
 
 #include "platform/event.h"
+#include "platform/handle.h"
 #include "platform/math.h"
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/text/text_layout.h"
+#include "platform/ui/pointer_events.h"
 
-// State and events of the interface controls (drawing and pointer handling come later; text
-// lays itself out). The events' listeners run guarded: an exception from one is logged and the
-// others still run.
+// State, events and pointer handling of the interface controls (text lays itself out). The
+// events' listeners run guarded: an exception from one is logged and the others still run. The
+// event system (platform/ui/event_system.h) delivers pointer, select, submit and move events to
+// them.
 namespace bramble::platform {
 
 class Toggle;
 
 // A control the user can operate; when not interactable, user actions (Click) do nothing while
-// code may still set its state.
-class Selectable : public Component {
+// code may still set its state. Its look follows its state through a transition applied to its
+// target graphic: a colour tint, or a sprite per state.
+class Selectable : public Component,
+                   public IPointerEnterHandler,
+                   public IPointerExitHandler,
+                   public IPointerDownHandler,
+                   public IPointerUpHandler,
+                   public ISelectHandler,
+                   public IDeselectHandler,
+                   public IMoveHandler {
 public:
+    enum class Transition : std::int32_t { None = 0, ColorTint = 1, SpriteSwap = 2 };
+    enum class SelectionState : std::int32_t { Normal = 0, Highlighted = 1, Pressed = 2, Selected = 3, Disabled = 4 };
+    struct ColorBlock {
+        Color normalColor{1, 1, 1, 1};
+        Color highlightedColor{0.9608f, 0.9608f, 0.9608f, 1};
+        Color pressedColor{0.7843f, 0.7843f, 0.7843f, 1};
+        Color selectedColor{0.9608f, 0.9608f, 0.9608f, 1};
+        Color disabledColor{0.7843f, 0.7843f, 0.7843f, 0.502f};
+        float colorMultiplier = 1.0f;
+    };
+    struct SpriteState {
+        std::shared_ptr<Sprite> highlightedSprite;
+        std::shared_ptr<Sprite> pressedSprite;
+        std::shared_ptr<Sprite> selectedSprite;
+        std::shared_ptr<Sprite> disabledSprite;
+    };
+    // Which controls a pad or keyboard move reaches: the nearest in the direction (Automatic,
+    // or only along one axis), the objects named (Explicit: their control), or none.
+    struct Navigation {
+        enum class Mode : std::int32_t { None = 0, Horizontal = 1, Vertical = 2, Automatic = 3, Explicit = 4 };
+        Mode mode = Mode::Automatic;
+        Handle<GameObject> selectOnUp, selectOnDown, selectOnLeft, selectOnRight;
+    };
+
+    Selectable() = default;
+    Selectable(const Selectable& other);
+    ~Selectable() override;
+
     bool interactable() const noexcept { return interactable_; }
-    void SetInteractable(bool v) noexcept { interactable_ = v; }
-    // Active, enabled and interactable: what a user press needs.
-    bool IsInteractable() const noexcept { return interactable_ && isActiveAndEnabled(); }
+    void SetInteractable(bool v);
+    // Active, enabled and interactable (and not inside a non-interactable canvas group): what a
+    // user press needs.
+    bool IsInteractable() const;
+
+    Transition transition() const noexcept { return transition_; }
+    void SetTransition(Transition t);
+    ColorBlock colors;
+    SpriteState spriteState;
+    Navigation navigation;
+    Image* targetGraphic() const { return targetGraphic_.get(); }
+    void SetTargetGraphic(Image* image);
+
+    SelectionState currentSelectionState() const;
+    // Re-applies the transition for the current state (after its sprites or colours changed).
+    void RefreshState() { DoStateTransition(currentSelectionState()); }
+
+    // The control a move in that direction reaches, or nullptr.
+    Selectable* FindSelectableOnLeft() const;
+    Selectable* FindSelectableOnRight() const;
+    Selectable* FindSelectableOnUp() const;
+    Selectable* FindSelectableOnDown() const;
+    // Every control active and enabled now, in the order they became so.
+    static const std::vector<Selectable*>& allSelectables() { return all_; }
+
+    void OnPointerEnter(PointerEventData& e) override;
+    void OnPointerExit(PointerEventData& e) override;
+    void OnPointerDown(PointerEventData& e) override;
+    void OnPointerUp(PointerEventData& e) override;
+    void OnSelect() override;
+    void OnDeselect() override;
+    void OnMove(AxisEventData& e) override;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnCloned(const CloneMap& map) override;
+
+protected:
+    virtual void DoStateTransition(SelectionState state);
+    // The selection moved onto `target` (through the event system when one exists).
+    static void Navigate(Selectable* target);
 
 private:
+    Selectable* FindSelectable(Vector2 dir) const;
+
     bool interactable_ = true;
+    Transition transition_ = Transition::ColorTint;
+    Handle<Image> targetGraphic_;
+    bool pointerInside_ = false;
+    bool pointerDown_ = false;
+    bool hasSelection_ = false;
+    bool listed_ = false;
+    static inline std::vector<Selectable*> all_;
 };
 
-class Button final : public Selectable {
+class Button final : public Selectable, public IPointerClickHandler, public ISubmitHandler {
 public:
     Event<> onClick;
     // A user press: raises onClick when the button is interactable.
     void Click();
+    void OnPointerClick(PointerEventData& e) override;
+    void OnSubmit() override;
 };
 
 // Keeps at most one of its toggles on. Only toggles that are active and enabled take part, and
@@ -69,7 +157,7 @@ private:
     bool allowSwitchOff_ = false;
 };
 
-class Toggle final : public Selectable {
+class Toggle final : public Selectable, public IPointerClickHandler, public ISubmitHandler {
 public:
     Toggle() = default;
     Toggle(const Toggle& other);
@@ -90,6 +178,12 @@ public:
     // already turns that one off.
     void SetGroup(ToggleGroup* group);
 
+    // The mark shown while on (its component is enabled while on, disabled while off).
+    Image* graphic() const { return graphic_.get(); }
+    void SetGraphic(Image* image);
+
+    void OnPointerClick(PointerEventData& e) override;
+    void OnSubmit() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnCloned(const CloneMap& map) override;
@@ -97,6 +191,8 @@ public:
 private:
     friend class ToggleGroup;
     void Set(bool on, bool notify);
+    void ShowGraphic();
+    Handle<Image> graphic_;
     bool InGroupRule() const;
 
     Handle<ToggleGroup> group_;
@@ -105,9 +201,30 @@ private:
 };
 
 // A value between minValue and maxValue (rounded to whole numbers when asked, halves to even).
-class Slider final : public Selectable {
+// The handle is laid out inside its parent (the slide area) at the value's place along the
+// direction and stretched across it; a press or drag in the slide area sets the value.
+class Slider final : public Selectable, public IDragHandler {
 public:
+    enum class Direction : std::int32_t { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
+
+    Slider() = default;
+    Slider(const Slider& other) = default;
+
     Event<float> onValueChanged;
+
+    Direction direction() const noexcept { return direction_; }
+    void SetDirection(Direction d);
+    RectTransform* handleRect() const { return handleRect_.get(); }
+    void SetHandleRect(RectTransform* rect);
+    RectTransform* fillRect() const { return fillRect_.get(); }
+    void SetFillRect(RectTransform* rect);
+    // Lays out the handle and the fill for the current value.
+    void UpdateVisuals();
+
+    void OnPointerDown(PointerEventData& e) override;
+    void OnDrag(PointerEventData& e) override;
+    void OnMove(AxisEventData& e) override;
+    void OnCloned(const CloneMap& map) override;
 
     float minValue() const noexcept { return min_; }
     void SetMinValue(float v);
@@ -127,7 +244,13 @@ public:
 private:
     void Set(float v, bool notify);
     float Clamp(float v) const;
+    void SetFromPointer(const PointerEventData& e);
+    bool Reversed() const { return direction_ == Direction::RightToLeft || direction_ == Direction::TopToBottom; }
+    int Axis() const { return direction_ == Direction::LeftToRight || direction_ == Direction::RightToLeft ? 0 : 1; }
 
+    Direction direction_ = Direction::LeftToRight;
+    Handle<RectTransform> handleRect_;
+    Handle<RectTransform> fillRect_;
     float min_ = 0;
     float max_ = 1;
     float value_ = 0;

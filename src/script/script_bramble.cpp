@@ -29,7 +29,7 @@ const std::string kChoicePrefix = std::string(utf8::kCmdLangSep) + "select";
 
 // The plain commands of the scene, sprite, effect, audio, movie, choice and wait vocabularies.
 constexpr std::string_view kPlainVocabulary[] = {
-    "scene", "bg",    "bustshot", "sprite", "quake",  "quakeex", "sight", "flash", "film",           "execute",
+    "quake",  "quakeex", "sight", "flash", "film",           "execute",
     "voice", "bgm",   "se",       "streamse", "movie", "select", "wait",  "cancelskipping", "clear",
 };
 

@@ -7,6 +7,7 @@
 #include "media/image/animator.h"
 #include "platform/render.h"
 #include "platform/task.h"
+#include "platform/ui/event_system.h"
 #include "ui/input_manager.h"
 #include "ui/ui_define.h"
 
@@ -28,10 +29,27 @@ platform::Task WaitThen(float seconds, std::function<void()> action) {
     action();
 }
 
+std::vector<UIFlow*>& Instances() {
+    static std::vector<UIFlow*> list;
+    return list;
+}
+
+// Drops the live animators of this id without running them to their end (a pending delayed
+// deactivation must not deactivate anything when it is called off).
+void DropPending(std::string_view id) {
+    AnimatorList* list = AnimatorList::Current();
+    if (!list) return;
+    for (Animator* a : list->Live()) {
+        if (a->id == id && a->timer) a->timer->active = false;
+    }
+}
+
 }  // namespace
 
-UIFlow::UIFlow() = default;
-UIFlow::~UIFlow() = default;
+UIFlow::UIFlow() { Instances().push_back(this); }
+UIFlow::~UIFlow() { std::erase(Instances(), this); }
+
+UIFlow* UIFlow::current() { return Instances().empty() ? nullptr : Instances().back(); }
 
 void UIFlow::Start() {
     uiQ_.clear();
@@ -92,13 +110,14 @@ void UIFlow::JumpScreen(platform::GameObject& uio, TransitionType tstyle) {
 }
 
 void UIFlow::ReturnScreen(bool playSound) {
-    // The interface selection comes with the input devices; nothing holds the focus yet.
-    const bool hadFocus = false;
+    platform::EventSystem* es = platform::EventSystem::current();
+    const bool hadFocus = es && es->currentSelectedGameObject() != nullptr;
+    if (es) es->SetSelectedGameObject(nullptr);
     if (uiQ_.size() > 1) {
         platform::GameObject* popped = uiQ_.back();
         const TransitionType transition = exQ_.back();
         const IReturnScreenBlock* block = ReturnBlockOf(*popped);
-        if (block && block->BlockReturn()) return;
+        if (block && block->BlockReturn()) return;  // stays on the stack, no sound
         uiQ_.pop_back();
         exQ_.pop_back();
         if (playSound) Sfx("cancel");
@@ -115,6 +134,7 @@ void UIFlow::ReturnScreen(bool playSound) {
 }
 
 void UIFlow::ShowScreen(platform::GameObject& uio, TransitionType tstyle) {
+    DropPending("uide_" + uio.name());
     if (tstyle == TransitionType::cvf) UICvfade(uio, true, 100);
     if (tstyle == TransitionType::txf) UITxfade(150);
     UIDefine::SelectSoundPlayer::IgnoreNextSelect = true;
@@ -128,15 +148,58 @@ void UIFlow::HideScreen(platform::GameObject& uio, TransitionType tstyle) {
 }
 
 void UIFlow::UITxfade(std::int32_t fadeTimeMs) {
-    log::InfoOnce("Screen cross-fades are not built yet; screens change at once.");
-    (void)fadeTimeMs;
+    if (!uixf) return;
+    const float t = static_cast<float>(fadeTimeMs) / 1000.0f;
+    // The snapshot: the UI camera rendered once into the overlay's texture.
+    auto target = std::dynamic_pointer_cast<platform::RenderTexture>(uixf->texture);
+    if (!target) {
+        const platform::Vector2 size = UIEnvironment::uiAreaSize;
+        target = std::make_shared<platform::RenderTexture>(std::max(1, static_cast<std::int32_t>(size.x)),
+                                                           std::max(1, static_cast<std::int32_t>(size.y)));
+        uixf->texture = target;
+    }
+    if (!target->created()) target->Create();  // lost (or never made): made again at its size
+    if (topcam) {
+        auto own = topcam->targetTexture;
+        topcam->targetTexture = target;
+        topcam->Render();
+        topcam->targetTexture = std::move(own);
+    }
+    platform::GameObject& overlay = uixf->gameObject();
+    AnimatorList* list = AnimatorList::Current();
+    if (!list) return;
+    overlay.SetActive(true);
+    DropPending("deUifx");
+    auto fade = std::make_unique<Animator>(overlay, "foUifx");
+    fade->InitFade(t, false, 1.0f, 1.0f, -1.0f);
+    fade->uianim = true;
+    list->Queue(std::move(fade), 0.0f, false, false);
+    auto deact = std::make_unique<Animator>(overlay, "deUifx");
+    deact->InitDeact(0.0f);
+    deact->uianim = true;
+    list->Queue(std::move(deact), t + 0.05f, false, false);
 }
 
 void UIFlow::UICvfade(platform::GameObject& uio, bool fadein, std::int32_t fadeTimeMs) {
-    log::InfoOnce("Screen fades are not built yet; screens change at once.");
-    (void)uio;
-    (void)fadein;
-    (void)fadeTimeMs;
+    if (!uio.GetComponent<platform::CanvasGroup>()) return;
+    AnimatorList* list = AnimatorList::Current();
+    if (!list) return;
+    const float t = static_cast<float>(fadeTimeMs) / 1000.0f;
+    auto fade = std::make_unique<Animator>(uio, "uifx_" + uio.name());
+    if (fadein) {
+        fade->InitFade(t, true, 1.0f, 1.0f, 0.0f);
+    } else {
+        fade->InitFade(t, false, 1.0f, 1.0f, -1.0f);
+    }
+    fade->uianim = true;
+    list->Queue(std::move(fade), 0.0f, false, false);
+    if (!fadein) {
+        DropPending("uide_" + uio.name());
+        auto deact = std::make_unique<Animator>(uio, "uide_" + uio.name());
+        deact->InitDeact(0.0f);
+        deact->uianim = true;
+        list->Queue(std::move(deact), t + 0.05f, false, false);
+    }
 }
 
 bool UIFlow::menuOpen() const { return !(mode == RunState::game && uiQ_.size() == 1); }
@@ -163,7 +226,12 @@ void UIFlow::SetScaleMode(std::int32_t modeValue) {
             size = rt->rect().size();
         }
     }
-    if (host_) host_->NotifyUIAreaSizeChange(size);
+    UIEnvironment::scaleMode = modeValue;
+    if (host_) {
+        host_->NotifyUIAreaSizeChange(size);
+    } else {
+        UIEnvironment::NotifyUIAreaSizeChange(size);
+    }
 }
 
 void UIFlow::WakeInitObjects(bool modeValue) {

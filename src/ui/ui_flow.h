@@ -16,6 +16,7 @@
 namespace bramble {
 
 namespace platform {
+class Camera;
 class RawImage;
 class RectTransform;
 }  // namespace platform
@@ -66,6 +67,9 @@ public:
     ~UIFlow() override;
     UIFlow(const UIFlow&) = delete;  // one screen stack: not clonable
 
+    // The screen stack of the running scene (the last one created that still exists).
+    static UIFlow* current();
+
     void SetHost(Host* host) { host_ = host; }
     Host* host() const { return host_; }
 
@@ -78,8 +82,9 @@ public:
     void ReturnScreen(bool playSound);
     void ShowScreen(platform::GameObject& uio, TransitionType tstyle);
     void HideScreen(platform::GameObject& uio, TransitionType tstyle);
-    // Snapshot cross-fade and canvas-group fade; the fades are not built yet (shown and hidden at
-    // once, said once).
+    // Snapshot cross-fade of the whole UI and fade of a screen's canvas group, in game time on
+    // the live animator list (without one, screens change at once). Showing a screen cancels its
+    // pending delayed deactivation, so a screen reopened while it fades out stays shown.
     void UITxfade(std::int32_t fadeTimeMs);
     void UICvfade(platform::GameObject& uio, bool fadein, std::int32_t fadeTimeMs);
 
@@ -148,6 +153,8 @@ public:
     platform::GameObject* downloadprompt = nullptr;
     platform::GameObject* shade = nullptr;
     platform::RawImage* uixf = nullptr;
+    // The UI camera the cross-fade snapshots.
+    platform::Camera* topcam = nullptr;
     platform::GameObject* uiarea = nullptr;
 
 private:

@@ -188,7 +188,7 @@ TEST(InterpreterTest, AFailingLineIsLoggedSkippedAndNothingBeforeItRunsTwice) {
 
 TEST(InterpreterTest, WordsOfLaterVocabulariesAreReportedOnceAndPassedOver) {
     ScriptEnv env({}, /*withCommands=*/false);
-    auto& scr = env.Load("s", {"bg a", "bg b", "@Blackout 500,true", "@Blackout 0,false", "unknownword x", "@Nope",
+    auto& scr = env.Load("s", {"quakeex a", "quakeex b", "@Blackout 500,true", "@Blackout 0,false", "unknownword x", "@Nope",
                                "\xE3\x81\x82"});
     log::Capture cap;
     env.Continue();
@@ -199,7 +199,7 @@ TEST(InterpreterTest, WordsOfLaterVocabulariesAreReportedOnceAndPassedOver) {
         for (auto p = cap.text().find(needle); p != std::string::npos; p = cap.text().find(needle, p + 1)) ++n;
         return n;
     };
-    EXPECT_EQ(count("\"bg\""), 1u);
+    EXPECT_EQ(count("\"quakeex\""), 1u);
     EXPECT_EQ(count("\"@Blackout\""), 1u);
     // A word no vocabulary knows is a fault of the script: an error naming the line.
     EXPECT_EQ(count("unknown command \"unknownword\""), 1u);

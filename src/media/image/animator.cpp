@@ -6,8 +6,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/error.h"
 #include "core/log.h"
+#include "core/number.h"
+#include "core/utf8.h"
+#include "media/image/cutin.h"
 #include "media/image/image_obj.h"
+#include "media/image/layer_context.h"
+#include "media/image/layer_effects.h"
 #include "platform/render.h"
 
 namespace bramble {
@@ -38,16 +44,244 @@ bool SafeFinish(Animator& a, bool force) {
 
 }  // namespace
 
+// --- Multi-fade steps ---------------------------------------------------------------------------
+
 void Animator::MultiFadeStep::Execute(ImageObj& layer) {
-    (void)layer;
-    log::InfoOnce("Multi-step image changes are not built yet; the step does nothing.");
+    const LayerContext& ctx = LayerContext::Get();
+    if (ctx.Skipping()) return;
+    std::shared_ptr<ImageData> img = ctx.Grab(Name);
+    layer.group.SetActive(true);
+    if (img && img->width() == layer.txwidth() && img->height() == layer.txheight()) {
+        layer.SetImageData_XFade(img, FadeTime, 0.0f);
+    } else if (img) {
+        layer.SetImageData(img, true, true);
+    }
+    const bool suppressed = ctx.speakerThumbSuppressed && *ctx.speakerThumbSuppressed;
+    if (!ChangeSpeakerThumb || suppressed || !ctx.speakerThumb || !img) return;
+    const float h = static_cast<float>(img->height());
+    if (ctx.speakerThumbHeight && *ctx.speakerThumbHeight == h) {
+        ctx.speakerThumb->SetImageData_XFade(img, FadeTime, 0.0f);
+    } else {
+        ctx.speakerThumb->SetImageData(img, true, true);
+        if (ctx.speakerThumbHeight) *ctx.speakerThumbHeight = h;
+    }
 }
 
-Animator::Animator(platform::GameObject& o, std::string idName) : id(std::move(idName)), obj(&o) {}
+void Animator::MultiFadeMoveStep::Execute(ImageObj& layer) {
+    if (layer.clip) {
+        CutinAnimStep step;
+        ScheduleShortAnimation(layer, Name, FadeTime, step);
+    } else {
+        DefaultAnimStep step;
+        ScheduleShortAnimation(layer, Name, FadeTime, step);
+    }
+}
 
-Animator::Animator(ImageObj& o, std::string idName) : id(std::move(idName)), obj(&o.group), imgobj(&o) {}
+void Animator::MultiFadeVibrateStep::Execute(ImageObj& layer) {
+    const std::size_t skip = utf8::ByteOffset(Name, 1);
+    const std::string_view text = skip == std::string::npos ? std::string_view() : std::string_view(Name).substr(skip);
+    const auto comma = text.find(',');
+    if (comma == std::string_view::npos) throw FormatError("A vibration step needs \"level,ms\": " + Name);
+    const std::int32_t level = number::ParseInt(text.substr(0, comma));
+    const std::int32_t ms = number::ParseInt(text.substr(comma + 1));
+    ShakeAnim(layer.slot).Run(static_cast<float>(ms) / 1000.0f, 4, level, 0.0f);
+}
+
+void Animator::MultiFadeStopVibrateStep::Execute(ImageObj& layer) { CancelAnimator("qk_" + layer.Name()); }
+
+void Animator::MultiFadeEraseStep::Execute(ImageObj& layer) {
+    layer.CancelAnimPos();
+    if (layer.group.activeSelf()) layer.SetImageData_XFade(nullptr, 0.5f, 0.0f);
+}
+
+// --- Short moves ---------------------------------------------------------------------------------
+
+void Animator::DefaultAnimStep::Schedule(ImageObj& o, float t, float delay, platform::Vector2 start,
+                                         platform::Vector2 end, float exponent, std::int32_t rampType) {
+    const platform::Vector2 d = end - start;
+    if (d.x * d.x + d.y * d.y < 1e-10f) return;
+    auto a = std::make_unique<Animator>(o, "mv_" + o.Name());
+    a->InitMove(t, start, o.m_scale, end, o.m_scale, exponent, rampType);
+    QueueAnimator(std::move(a), delay, true, false);
+}
+
+platform::Vector2 Animator::DefaultAnimStep::GetPos(ImageObj& o) { return o.curpos; }
+
+void Animator::CutinAnimStep::Schedule(ImageObj& o, float t, float delay, platform::Vector2 start,
+                                       platform::Vector2 end, float exponent, std::int32_t rampType) {
+    (void)start, (void)exponent, (void)rampType;
+    std::weak_ptr<void> life = o.lifetime();
+    ImageObj* layer = &o;
+    QueueAnimator(MakeCallback("mv_" + o.Name(), 0.0f,
+                               [life, layer, t, end](float r) {
+                                   if (r < 1.0f || life.expired() || !layer->clip) return;
+                                   layer->clip->EndAlpha = 1.0f;
+                                   layer->clip->MoveTime = t;
+                                   layer->clip->ScrollFromCurrentPos(platform::Vector2(end.x, -end.y));
+                               }),
+                  delay, true, false);
+}
+
+platform::Vector2 Animator::CutinAnimStep::GetPos(ImageObj& o) {
+    if (!o.clip) return o.curpos;
+    // The end position holds y negated (texture pixels, y upwards); the base is read back in the
+    // script's convention, so the targets written from it land where they are meant to.
+    return platform::Vector2(o.clip->EndPos.x, -o.clip->EndPos.y);
+}
+
+namespace {
+
+// A decimal number at `i` (digits and one "."), advancing `i`; none when there is no digit.
+std::optional<float> ReadNumber(std::string_view text, std::size_t& i) {
+    const std::size_t begin = i;
+    bool digits = false;
+    while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) {
+        digits = digits || text[i] != '.';
+        ++i;
+    }
+    if (!digits) return std::nullopt;
+    return number::TryParseFloat(text.substr(begin, i - begin));
+}
+
+}  // namespace
+
+float Animator::ScheduleShortAnimation(ImageObj& imgobj, std::string_view command, float stepLength,
+                                       IScheduleShortAnimationStep& stepFunc) {
+    const platform::Vector2 base = stepFunc.GetPos(imgobj);
+    platform::Vector2 cur = base;
+    float delay = 0.0f;
+    std::size_t i = 0;
+    const auto bad = [&] {
+        return FormatError("Input string was not in a correct format: short move \"" + std::string(command) + "\"");
+    };
+    while (i + 1 < command.size()) {
+        const char dir = command[i++];
+        const std::optional<float> n = ReadNumber(command, i);
+        if (!n) throw bad();
+        bool noret = false;
+        bool sin = false;
+        while (i < command.size() && command[i] == ',') {
+            ++i;
+            const std::string_view rest = command.substr(i);
+            if (rest.size() >= 5 && rest.starts_with("noret")) {
+                noret = true;
+                i += 5;
+            } else if (rest.size() >= 3 && rest.starts_with("sin")) {
+                sin = true;
+                i += 3;
+            } else {
+                const std::optional<float> len = ReadNumber(command, i);
+                if (!len) throw bad();
+                stepLength = *len / 2000.0f;
+            }
+        }
+        platform::Vector2 target = base;
+        switch (dir) {
+            case '<': target.x -= *n; break;
+            case '>': target.x += *n; break;
+            case '^': target.y -= *n; break;
+            case '_': target.y += *n; break;
+            default: break;
+        }
+        const float exponent = sin ? 3.0f : 1.0f;
+        stepFunc.Schedule(imgobj, stepLength, delay, cur, target, exponent, sin ? 0 : 1);
+        delay += stepLength;
+        if (noret) {
+            cur = target;
+        } else {
+            stepFunc.Schedule(imgobj, stepLength, delay, target, base, exponent, sin ? 1 : 0);
+            delay += stepLength;
+            cur = base;
+        }
+    }
+    return delay;
+}
+
+// --- Move list -----------------------------------------------------------------------------------
+
+void Animator::AddMove(float x, float y, float z, float r, float tp, float t) {
+    rqueue.insert(rqueue.end(), {x, y, z, r, tp, t});
+}
+
+void Animator::ExecMoveList() {
+    ImageObj* l = layer();
+    if (!l) {
+        rqueue.clear();
+        return;
+    }
+    const std::string name = l->Name();
+    platform::Vector2 pos = l->curpos;
+    float scale = l->m_scale;
+    float angle = l->rotate;
+    float alpha = l->alpha();
+    float runDelay = 0.0f;
+    Animator* lastMove = nullptr;
+    Animator* lastRot = nullptr;
+    const std::vector<float> steps = std::move(rqueue);
+    rqueue.clear();
+    for (std::size_t k = 0; k + 6 <= steps.size(); k += 6) {
+        const float x = steps[k], y = steps[k + 1], z = steps[k + 2], r = steps[k + 3], tp = steps[k + 4],
+                    t = steps[k + 5];
+        const platform::Vector2 endPos = pos + platform::Vector2(x, y);
+        const float endScale = scale + z;
+        if (x != 0.0f || y != 0.0f || z != 0.0f) {
+            auto a = std::make_unique<Animator>(*l, "mv_" + name);
+            a->InitMove(t, pos, scale, endPos, endScale, 1.0f, 0);
+            a->chain = true;
+            lastMove = QueueAnimator(std::move(a), runDelay, false, false);
+        }
+        pos = endPos;
+        scale = endScale;
+        if (r != 0.0f) {
+            auto a = std::make_unique<Animator>(*l, "ro_" + name);
+            a->InitRotate(t, angle, angle + r, 1.0f, 0);
+            a->chain = true;
+            lastRot = QueueAnimator(std::move(a), runDelay, false, false);
+            angle += r;
+        }
+        if (tp >= 0.0f) {
+            const float target = 1.0f - tp / 256.0f;
+            if (target != alpha) {
+                auto a = std::make_unique<Animator>(l->body, "fx_" + name);
+                if (target > alpha) {
+                    a->InitFade(t, true, target, 1.0f, alpha);
+                } else {
+                    a->InitFade(t, false, alpha - target, 1.0f, alpha);
+                }
+                QueueAnimator(std::move(a), runDelay, false, false);
+                alpha = target;
+            }
+        }
+        runDelay += t;
+    }
+    if (lastMove) lastMove->chain = false;
+    if (lastRot) lastRot->chain = false;
+    l->targetpos = pos;
+    l->targetscale = scale;
+    l->targetrotate = angle;
+}
+
+// --- Animator ------------------------------------------------------------------------------------
+
+Animator::Animator(platform::GameObject& o, std::string idName) : id(std::move(idName)), obj(&o), hadObj_(true) {}
+
+Animator::Animator(ImageObj& o, std::string idName)
+    : id(std::move(idName)), obj(&o.group), imgobj_(&o), imgLife_(o.lifetime()), hadObj_(true), hadLayer_(true) {}
 
 Animator::Animator(DelegateFunc callback, std::string idName) : id(std::move(idName)), delfunc(std::move(callback)) {}
+
+ImageObj* Animator::layer() const { return hadLayer_ && !imgLife_.expired() ? imgobj_ : nullptr; }
+
+bool Animator::TargetsAlive() const {
+    if (hadLayer_ && imgLife_.expired()) return false;
+    if (hadObj_ && !obj) return false;
+    return true;
+}
+
+std::string Animator::TargetName() const {
+    platform::GameObject* o = obj.get();
+    return o ? o->name() : std::string();
+}
 
 void Animator::NewTimer(float span, std::string timerId) {
     timer = std::make_unique<ObjTiming>(span, false, std::move(timerId));
@@ -60,11 +294,12 @@ float Animator::Ramp(float x) const {
 }
 
 void Animator::FindFadeTargets() {
-    if (!obj) return;
-    sr = obj->GetComponent<platform::SpriteRenderer>();
-    rawImage = obj->GetComponent<platform::RawImage>();
-    im = rawImage ? nullptr : obj->GetComponent<platform::Image>();
-    cg = obj->GetComponent<platform::CanvasGroup>();
+    platform::GameObject* o = obj.get();
+    if (!o) return;
+    sr = o->GetComponent<platform::SpriteRenderer>();
+    rawImage = o->GetComponent<platform::RawImage>();
+    im = rawImage ? nullptr : o->GetComponent<platform::Image>();
+    cg = o->GetComponent<platform::CanvasGroup>();
 }
 
 void Animator::InitFade(float t, bool fadeIn, float target, float exponent_, float initial) {
@@ -77,30 +312,44 @@ void Animator::InitFade(float t, bool fadeIn, float target, float exponent_, flo
         dv.x = target - st.x;
     } else {
         st.x = initial >= 0.0f ? initial : 1.0f;
-        dv.x = initial < 0.0f ? -target : st.x - target;
+        dv.x = -target;
     }
     FindFadeTargets();
+    // A fade of a sprite slot's body records where the slot's colour ends (the snapshot of a line
+    // shown mid-fade keeps the end state).
+    platform::GameObject* o = obj.get();
+    platform::GameObject* grand = o && o->parent() ? o->parent()->parent() : nullptr;
+    if (grand && grand->name().size() > 2 && grand->name().starts_with("ch")) {
+        if (const auto n = number::TryParseInt(std::string_view(grand->name()).substr(2))) {
+            if (ImageObj* slotLayer = LayerContext::Get().Slot(*n)) {
+                platform::Color c = slotLayer->color();
+                c.a = st.x + dv.x;
+                slotLayer->targetcolor = c;
+            }
+        }
+    }
 }
 
 void Animator::InitMultiFade(std::vector<std::unique_ptr<MultiFadeStep>> queue) {
-    if (queue.empty()) throw std::invalid_argument("A multi-step image change needs at least one step");
+    if (queue.empty()) return;
     type = AnimType::MultiFade;
     const MultiFadeStep& last = *queue.back();
-    const std::string layerName = imgobj ? imgobj->Name() : (obj ? obj->name() : std::string());
-    NewTimer(last.Time + last.FadeTime, "mf_" + layerName);
+    ImageObj* l = layer();
+    NewTimer(last.Time + last.FadeTime, "mf_" + (l ? l->Name() : TargetName()));
     fqueue = std::move(queue);
 }
 
 void Animator::InitDeact(float t) {
     type = AnimType::Deact;
-    NewTimer(GetTime(t), "de_" + (obj ? obj->name() : std::string()));
-    rawImage = obj ? obj->GetComponent<platform::RawImage>() : nullptr;
+    NewTimer(GetTime(t), "de_" + TargetName());
+    platform::GameObject* o = obj.get();
+    rawImage = o ? o->GetComponent<platform::RawImage>() : nullptr;
 }
 
 void Animator::InitMove(float t, platform::Vector2 startPos, float startScale, platform::Vector2 endPos,
                         float endScale, float exponent_, std::int32_t rampType_) {
     type = AnimType::Move;
-    NewTimer(GetTime(t), "mv_" + (obj ? obj->name() : std::string()));
+    NewTimer(GetTime(t), "mv_" + TargetName());
     exponent = exponent_;
     rampType = rampType_;
     st = platform::Vector3(startPos.x, startPos.y, startScale);
@@ -109,7 +358,7 @@ void Animator::InitMove(float t, platform::Vector2 startPos, float startScale, p
 
 void Animator::InitRotate(float t, float rbegin, float rend, float exponent_, std::int32_t rampType_) {
     type = AnimType::Rotate;
-    NewTimer(GetTime(t), "ro_" + (obj ? obj->name() : std::string()));
+    NewTimer(GetTime(t), "ro_" + TargetName());
     exponent = exponent_;
     rampType = rampType_;
     st = platform::Vector3(0.0f, 0.0f, rbegin);
@@ -123,48 +372,55 @@ void Animator::InitGeneric(float t) {
 
 void Animator::ApplyFade(float r) {
     const float alpha = st.x + dv.x * Ramp(r);
-    if (sr) {
-        sr->color.a = alpha;
-    } else if (rawImage) {
-        rawImage->color.a = alpha;
-    } else if (im) {
-        im->color.a = alpha;
-    } else if (cg) {
-        cg->alpha = alpha;
+    if (platform::SpriteRenderer* s = sr.get()) {
+        s->color.a = alpha;
+    } else if (platform::RawImage* ri = rawImage.get()) {
+        ri->color.a = alpha;
+    } else if (platform::Image* i = im.get()) {
+        i->color.a = alpha;
+    } else if (platform::CanvasGroup* g = cg.get()) {
+        g->alpha = alpha;
     }
-    if (obj && !obj->activeSelf()) obj->SetActive(true);
+    platform::GameObject* o = obj.get();
+    if (o && !o->activeSelf()) o->SetActive(true);
 }
 
 void Animator::Advance(bool dryrun, float deltaTime) {
+    if (!TargetsAlive()) {
+        // The object or layer it was made for has gone: dropped by the next pass.
+        if (timer) timer->active = false;
+        return;
+    }
     if (delay > 0.0f) {
         delay -= deltaTime;
         return;
     }
     if (!timer) return;
     const float r = timer->r;
+    ImageObj* l = layer();
+    platform::GameObject* o = obj.get();
     switch (type) {
         case AnimType::Fade:
             ApplyFade(r);
             break;
         case AnimType::MultiFade:
             if (!fqueue.empty()) {
-                if (!timer->active || r >= 1.0f) {
-                    fqueue.erase(fqueue.begin(), fqueue.end() - 1);
-                }
-                if (!timer->active || r >= 1.0f || timer->t >= fqueue.front()->Time) {
+                const bool ended = !timer->active || r >= 1.0f;
+                if (ended) fqueue.erase(fqueue.begin(), fqueue.end() - 1);
+                if (ended || timer->t >= fqueue.front()->Time) {
                     std::unique_ptr<MultiFadeStep> step = std::move(fqueue.front());
                     fqueue.erase(fqueue.begin());
-                    if (imgobj) step->Execute(*imgobj);
+                    if (l) step->Execute(*l);
                 }
             }
             break;
         case AnimType::Deact:
             if (r >= 1.0f) {
-                if (rawImage && obj) obj->SetActive(false);
-                if (imgobj) {
-                    imgobj->SetActive(false);
-                } else if (obj) {
-                    obj->SetActive(false);
+                if (rawImage && o) o->SetActive(false);
+                if (l) {
+                    l->SetActive(false);
+                } else if (o) {
+                    o->SetActive(false);
                 }
             }
             break;
@@ -173,21 +429,21 @@ void Animator::Advance(bool dryrun, float deltaTime) {
             const float x = st.x + dv.x * k;
             const float y = st.y + dv.y * k;
             const float s = st.z + dv.z * k;
-            if (imgobj) {
-                imgobj->SetPosAndScale(x, y, s);
-                if (r >= 1.0f && !chain) imgobj->targetpos.x = -5555.0f;
-            } else if (obj) {
-                obj->transform().SetLocalPosition(platform::Vector3(x, y, s));
+            if (l) {
+                l->SetPosAndScale(x, y, s);
+                if (r >= 1.0f && !chain) l->targetpos.x = -5555.0f;
+            } else if (o) {
+                o->transform().SetLocalPosition(platform::Vector3(x, y, s));
             }
             break;
         }
         case AnimType::Rotate: {
             const float angle = st.z + dv.z * Ramp(r);
-            if (imgobj) {
-                imgobj->SetRotate(angle);
-                if (r >= 1.0f && !chain) imgobj->targetrotate = -5400.0f;
-            } else if (obj) {
-                obj->transform().SetLocalEulerAngles(platform::Vector3(0.0f, 0.0f, angle));
+            if (l) {
+                l->SetRotate(angle);
+                if (r >= 1.0f && !chain) l->targetrotate = -5400.0f;
+            } else if (o) {
+                o->transform().SetLocalEulerAngles(platform::Vector3(0.0f, 0.0f, angle));
             }
             break;
         }
@@ -202,7 +458,7 @@ void Animator::Advance(bool dryrun, float deltaTime) {
 }
 
 void Animator::LateAdvance() {
-    if (lateDel) lateDel();
+    if (lateDel && TargetsAlive()) lateDel();
 }
 
 void Animator::Finish(bool force) {
@@ -212,6 +468,33 @@ void Animator::Finish(bool force) {
     // The end state, applied without moving the timer: a looping animator must not restart here.
     Advance(true, 0.0f);
     timer->active = false;
+}
+
+// --- Free helpers --------------------------------------------------------------------------------
+
+Animator* QueueAnimator(std::unique_ptr<Animator> animator, float delayTime, bool skippable, bool looping) {
+    AnimatorList* list = AnimatorList::Current();
+    if (!list || !animator) return nullptr;
+    return &list->Queue(std::move(animator), delayTime, skippable, looping);
+}
+
+void CancelAnimator(std::string_view id) {
+    if (AnimatorList* list = AnimatorList::Current()) list->CancelName(id);
+}
+
+void CancelAnimatorSuffix(std::string_view suffix) {
+    if (AnimatorList* list = AnimatorList::Current()) list->CancelSuffix(suffix);
+}
+
+bool AnimatorExists(std::string_view id) {
+    AnimatorList* list = AnimatorList::Current();
+    return list && list->Exists(id);
+}
+
+std::unique_ptr<Animator> MakeCallback(std::string id, float t, Animator::DelegateFunc callback) {
+    auto a = std::make_unique<Animator>(std::move(callback), std::move(id));
+    a->InitGeneric(t);
+    return a;
 }
 
 // --- AnimatorList -------------------------------------------------------------------------------

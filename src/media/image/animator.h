@@ -1,6 +1,8 @@
 #pragma once
 
 // Time-based animations on frame timers, and the live list the engine advances once a frame.
+// Targets are held weakly: an animator whose object or layer has gone is dropped by the next
+// pass, never dereferenced.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,17 +14,12 @@
 #include <vector>
 
 #include "core/obj_timing.h"
+#include "platform/handle.h"
+#include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/transform.h"
 
 namespace bramble {
-
-namespace platform {
-class SpriteRenderer;
-class CanvasGroup;
-class RawImage;
-class Image;
-}  // namespace platform
 
 class ImageObj;
 class AnimatorList;
@@ -34,7 +31,8 @@ public:
     // Progress callback of a Generic animator (r from 0 to 1).
     using DelegateFunc = std::function<void(float)>;
 
-    // One step of a multi-step image change, run on the layer at its time.
+    // One step of a multi-step image change, run on the layer at its time: the plain step
+    // changes the picture (a cross-fade when the size matches) and the speaker thumbnail.
     struct MultiFadeStep {
         virtual ~MultiFadeStep() = default;
         float Time = 0.0f;
@@ -42,6 +40,45 @@ public:
         std::string Name;
         bool ChangeSpeakerThumb = true;
         virtual void Execute(ImageObj& layer);
+    };
+    // Name is a short-move text run with FadeTime as the step length.
+    struct MultiFadeMoveStep : MultiFadeStep {
+        void Execute(ImageObj& layer) override;
+    };
+    // Name is one leading character, the shake level, "," and a time in ms.
+    struct MultiFadeVibrateStep : MultiFadeStep {
+        void Execute(ImageObj& layer) override;
+    };
+    struct MultiFadeStopVibrateStep : MultiFadeStep {
+        void Execute(ImageObj& layer) override;
+    };
+    // Cancels the layer's move and fades it out over 0.5 s.
+    struct MultiFadeEraseStep : MultiFadeStep {
+        void Execute(ImageObj& layer) override;
+    };
+
+    // How a short move schedules one of its moves and where it measures from.
+    class IScheduleShortAnimationStep {
+    public:
+        virtual ~IScheduleShortAnimationStep() = default;
+        virtual void Schedule(ImageObj& o, float t, float delay, platform::Vector2 start, platform::Vector2 end,
+                              float exponent, std::int32_t rampType) = 0;
+        virtual platform::Vector2 GetPos(ImageObj& o) = 0;
+    };
+    // Moves the layer itself ("mv_" + layer name).
+    class DefaultAnimStep : public IScheduleShortAnimationStep {
+    public:
+        void Schedule(ImageObj& o, float t, float delay, platform::Vector2 start, platform::Vector2 end,
+                      float exponent, std::int32_t rampType) override;
+        platform::Vector2 GetPos(ImageObj& o) override;
+    };
+    // Scrolls the layer's cut-in. Base and targets share one convention: script coordinates
+    // (y downwards), the cut-in's end position holding y negated.
+    class CutinAnimStep : public IScheduleShortAnimationStep {
+    public:
+        void Schedule(ImageObj& o, float t, float delay, platform::Vector2 start, platform::Vector2 end,
+                      float exponent, std::int32_t rampType) override;
+        platform::Vector2 GetPos(ImageObj& o) override;
     };
 
     Animator(platform::GameObject& o, std::string idName);
@@ -52,7 +89,10 @@ public:
     Animator& operator=(const Animator&) = delete;
 
     // Set-up; each sets the type and a new timer.
+    // A fade in goes from max(initial, 0) to target. A fade out starts at initial (1 when initial
+    // is below 0) and drops by target: a fade out from alpha a with target a ends at 0.
     void InitFade(float t, bool fadeIn, float target, float exponent, float initial);
+    // An empty list does nothing (the animator stays without a timer and is never run).
     void InitMultiFade(std::vector<std::unique_ptr<MultiFadeStep>> queue);
     void InitDeact(float t);
     void InitMove(float t, platform::Vector2 startPos, float startScale, platform::Vector2 endPos,
@@ -68,8 +108,29 @@ public:
     void Finish(bool force);
     bool IsActive() const { return timer && timer->active; }
 
-    // Time of a set-up with animation effects on (the constant preference "AnimEffects").
-    static float GetTime(float t) { return t; }
+    // Time of a set-up: t with animation effects on (the constant preference "AnimEffects"),
+    // else 0.
+    static float GetTime(float t) { return animEffects ? t : 0.0f; }
+    static inline bool animEffects = true;
+
+    // Runs a short-move text on the layer; returns the total time in seconds. Throws FormatError
+    // for a step without digits or an option that is no number, "noret" or "sin".
+    static float ScheduleShortAnimation(ImageObj& imgobj, std::string_view command, float stepLength,
+                                        IScheduleShortAnimationStep& stepFunc);
+
+    // The move list: six floats a step (x, y, scale, rotation in degrees, transparency 0..256 or
+    // below 0 for unchanged, seconds). ExecMoveList (on a carrier made for a layer) turns it into
+    // chained animators and empties it; ClearMoveList drops unexecuted steps (scene change,
+    // backlog restore).
+    static void AddMove(float x, float y, float z, float r, float tp, float t);
+    void ExecMoveList();
+    static void ClearMoveList() { rqueue.clear(); }
+    static const std::vector<float>& MoveList() { return rqueue; }
+
+    // The layer this animator drives, or null (also once it has gone).
+    ImageObj* layer() const;
+    // The target object, or null (also once it has gone).
+    platform::GameObject* object() const { return obj.get(); }
 
     std::string id;
     bool loop = false;
@@ -78,12 +139,11 @@ public:
     std::optional<std::string> meta;
     AnimType type = AnimType::Generic;
 
-    platform::GameObject* obj = nullptr;
-    ImageObj* imgobj = nullptr;
-    platform::SpriteRenderer* sr = nullptr;
-    platform::RawImage* rawImage = nullptr;
-    platform::Image* im = nullptr;
-    platform::CanvasGroup* cg = nullptr;
+    platform::Handle<platform::GameObject> obj;
+    platform::Handle<platform::SpriteRenderer> sr;
+    platform::Handle<platform::RawImage> rawImage;
+    platform::Handle<platform::Image> im;
+    platform::Handle<platform::CanvasGroup> cg;
 
     DelegateFunc delfunc;
     std::function<void()> lateDel;
@@ -105,6 +165,16 @@ private:
     void NewTimer(float span, std::string timerId);
     void FindFadeTargets();
     void ApplyFade(float r);
+    // False when a target it was made for has gone.
+    bool TargetsAlive() const;
+    std::string TargetName() const;
+
+    ImageObj* imgobj_ = nullptr;
+    std::weak_ptr<void> imgLife_;
+    bool hadObj_ = false;
+    bool hadLayer_ = false;
+
+    static inline std::vector<float> rqueue;
 };
 
 // The engine's live animator list. Removal while the list is being walked (an animator's callback
@@ -170,5 +240,14 @@ private:
     std::int32_t walking_ = 0;
     static inline AnimatorList* current_ = nullptr;
 };
+
+// Queues on the current list (nothing happens without one). Returns the queued animator or null.
+Animator* QueueAnimator(std::unique_ptr<Animator> animator, float delayTime, bool skippable, bool looping);
+// Cancel by id or suffix on the current list (nothing without one).
+void CancelAnimator(std::string_view id);
+void CancelAnimatorSuffix(std::string_view suffix);
+bool AnimatorExists(std::string_view id);
+// A Generic animator of t seconds (through GetTime) calling `callback` with the progress.
+std::unique_ptr<Animator> MakeCallback(std::string id, float t, Animator::DelegateFunc callback);
 
 }  // namespace bramble

@@ -1,0 +1,25 @@
+#pragma once
+
+// The sample game's screen of its own: its definition file and its pictures (drawn from plain
+// shapes), for the package "ui.dat". A panel image, an OK button with four states, a radio group of
+// three, a volume slider, and a list area with its vertical scroll slider.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bramble::uisample {
+
+struct SampleFile {
+    std::string path;  // inside the package, e.g. "def/samplescreen.csv"
+    std::vector<std::uint8_t> bytes;
+};
+
+// The definition file's name and the picture names it uses (without folder and extension).
+inline constexpr const char* kDefinition = "samplescreen.csv";
+std::vector<std::string> PictureNames();
+
+// Every file, encoded. Pictures are WebP (lossless) when this FFmpeg can write it, else PNG.
+std::vector<SampleFile> SampleFiles();
+
+}  // namespace bramble::uisample
