@@ -1,9 +1,10 @@
-// The `bramble` command: plays a game folder. Only headless runs exist so far.
+// The `bramble` command: plays a game folder in a window, or headless.
 #include <iostream>
 
 #include "core/log.h"
 #include "engine/headless_runner.h"
 #include "engine/run_options.h"
+#include "windowed_run.h"
 
 int main(int argc, char** argv) {
     const bramble::ParsedRunOptions parsed = bramble::ParseRunOptions(argc, argv);
@@ -17,9 +18,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.headless) {
-        std::cerr << "bramble: only headless runs exist yet (there is no window or sound output); "
-                     "use --headless\n";
-        return bramble::kExitError;
+        bramble::log::SetMinLevel(bramble::log::Level::Error);
+        return bramble::RunWindowed(options, std::cout, std::cerr);
     }
     // The story goes to standard output; only errors are logged beside it.
     bramble::log::SetMinLevel(bramble::log::Level::Error);

@@ -118,12 +118,6 @@ std::optional<std::int32_t> EngineBridge::DoCmd2(const ScriptCommand& cmd) {
 
 std::optional<bool> EngineBridge::DoCmd(const std::string& func,
                                         const std::vector<std::string>& args) {
-    if (func == "LoadLate") {
-        // '@' commands take their exact argument count; another count does nothing.
-        if (args.empty())
-            e_.LoadLate();
-        return true;
-    }
     return commands_ ? commands_->DoCmd(func, args) : std::nullopt;
 }
 
@@ -288,6 +282,19 @@ AudioChannel* EngineBridge::Channel(std::int32_t index) {
 
 bool EngineBridge::Skipping() const {
     return e_.skipping;
+}
+
+const EnginePrefs* EngineBridge::Prefs() const {
+    return e_.prefs.get();
+}
+
+bool EngineBridge::InGame() const {
+    return e_.uiflow && e_.uiflow->mode == UIFlow::RunState::game;
+}
+
+void EngineBridge::UnlockItem(const std::string& name) {
+    if (e_.imgtrack)
+        e_.imgtrack->ItemUnlock(name);
 }
 
 // --- PerfToggleHost ---

@@ -60,8 +60,7 @@ class EngineBridge final : public ScriptEnginePort,
     void ResetScreenExposure() override;
     void StopAllAudioChannels() override;
 
-    // ScriptCommandsPort: the engine's own '@' command "LoadLate"; the rest goes to the
-    // operations layer's vocabularies.
+    // ScriptCommandsPort: forwarded to the operations layer's vocabularies.
     std::optional<std::int32_t> DoCmd2(const ScriptCommand& cmd) override;
     std::optional<bool> DoCmd(const std::string& func,
                               const std::vector<std::string>& args) override;
@@ -109,6 +108,9 @@ class EngineBridge final : public ScriptEnginePort,
     void SetScriptWait(std::unique_ptr<ObjTiming> timer) override;
     AudioChannel* Channel(std::int32_t index) override;
     bool Skipping() const override;
+    const EnginePrefs* Prefs() const override;
+    bool InGame() const override;
+    void UnlockItem(const std::string& name) override;
 
     // PerfToggleHost
     std::size_t LiveAnimatorCount() const override;

@@ -14,6 +14,7 @@
 #include "prefs/preferences.h"
 #include "core/utf8.h"
 #include "engine/engine_bridge.h"
+#include "engine/engine_command_host.h"
 #include "media/assets/asset_cache.h"
 #include "media/assets/asset_io.h"
 #include "media/assets/downloader.h"
@@ -395,6 +396,13 @@ void EngineMain::BuildEnvironment() {
     imgtrack->SetUnlockGallery(runopts.UnlockGallery);
     imaging->hooks.unlock = [this](std::string_view fname) { imgtrack->ItemUnlock(fname); };
     ops = std::make_unique<ScriptOps>(*bridge_);
+    commandHost_ = std::make_unique<EngineCommandHost>(*this);
+    ops->commands().SetHost(commandHost_.get());
+    videoHost_ = std::make_unique<EngineVideoHost>(*this);
+    if (video) {
+        video->SetHost(videoHost_.get());
+        videoHandle_ = video;
+    }
     if (auto* commands = dynamic_cast<ScriptCommandsPort*>(ops.get()))
         bridge_->SetCommands(commands);
     runstack = std::make_unique<RunStack>();
@@ -433,6 +441,8 @@ void EngineMain::BuildEnvironment() {
             uiflow->Sfx(name);
     };
     prefs = std::make_unique<EnginePrefs>(ui, platform::PlatformApi::DefaultUILang());
+    MixerGroups::SetPreferences(prefs.get());
+    AudioChannel::SetPauseComponent(syspause);
     if (auto* window = sc.FindFirstOfType<SettingsWindow>(true))
         window->CloseWithoutSaving();
 
@@ -475,8 +485,12 @@ void EngineMain::Teardown() noexcept {
     UIEnvironment::cutouts = nullptr;
     if (UIAdv* adv = advHandle_.get())
         adv->SetHost(nullptr);
+    if (auto* v = dynamic_cast<Video*>(videoHandle_.get()))
+        v->SetHost(nullptr);
     if (anim && AnimatorList::Current() == anim.get())
         AnimatorList::SetCurrent(nullptr);
+    MixerGroups::SetPreferences(nullptr);
+    AudioChannel::SetPauseComponent(nullptr);
     LayerContext::Reset();
     if (pkmain && AssetIO::PackageGroup() == pkmain.get())
         AssetIO::SetPackageGroup(nullptr);
@@ -494,6 +508,7 @@ void EngineMain::Teardown() noexcept {
 void EngineMain::Start() {
     PrefContainer::ApplyDefault(PrefGroup::All);
     savedata->LoadGlobalData();
+    MixerGroups::ApplyPreferences(*prefs);
     InputManager::LoadKeyBindings();
     imaging->neverHi = false;
     // The reader's choice for this run wins over the stored language; it is not stored.

@@ -55,6 +55,8 @@ class AssetDownloader;
 class AudioChannel;
 class Backlog;
 class EngineBridge;
+class EngineCommandHost;
+class EngineVideoHost;
 class EnginePrefs;
 class ImageComposite;
 class ImageObj;
@@ -379,6 +381,8 @@ class EngineMain : public platform::Component {
 
     EngineEnvironment env_;
     std::unique_ptr<EngineBridge> bridge_;
+    std::unique_ptr<EngineCommandHost> commandHost_;
+    std::unique_ptr<EngineVideoHost> videoHost_;
     std::shared_ptr<const platform::PackagedAssets> packaged_;
     std::shared_ptr<const platform::AssetPacks> packs_;
     std::int32_t skipMode_ = 0;
@@ -397,6 +401,7 @@ class EngineMain : public platform::Component {
     std::vector<platform::RepeatingTimer> timers_;
     platform::Handle<UIFlow> uiflowHandle_;
     platform::Handle<UIAdv> advHandle_;
+    platform::Handle<platform::Component> videoHandle_;  // the movie component
     bool published_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/frame.h"
 #include "platform/linux_app_services.h"
 #include "platform/platform_services.h"
+#include "platform/render_device.h"
 #include "platform/scene.h"
 #include "platform/ui/event_system.h"
 #include "screens/ui_adv.h"
@@ -46,7 +47,9 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-std::unique_ptr<platform::PlatformServices> MakeServices(const RunOptions& options) {
+}  // namespace
+
+std::unique_ptr<platform::HeadlessAppServices> MakeRunAppServices(const RunOptions& options) {
     namespace fs = std::filesystem;
     platform::AppFolders folders;
     folders.packagedAssetsPath = options.gameDir;
@@ -73,10 +76,14 @@ std::unique_ptr<platform::PlatformServices> MakeServices(const RunOptions& optio
     }
     if (options.lang)
         language = SystemLanguageOf(*options.lang);
-    auto app =
-        std::make_unique<platform::HeadlessAppServices>(std::move(folders), language, memory);
+    return std::make_unique<platform::HeadlessAppServices>(std::move(folders), language, memory);
+}
+
+namespace {
+
+std::unique_ptr<platform::PlatformServices> MakeServices(const RunOptions& options) {
     return std::make_unique<platform::PlatformServices>(
-        std::move(app), std::make_unique<platform::DevicePerformance>());
+        MakeRunAppServices(options), std::make_unique<platform::DevicePerformance>());
 }
 
 }  // namespace
@@ -85,18 +92,23 @@ std::string HeadlessSession::FormatLine(const std::string& speaker, const std::s
     return speaker.empty() ? message : "【" + speaker + "】" + message;
 }
 
-HeadlessSession::HeadlessSession(const RunOptions& options, LineSink sink)
-    : options_(options), sink_(std::move(sink)) {
+HeadlessSession::HeadlessSession(const RunOptions& options, LineSink sink, SessionDevices devices)
+    : options_(options), sink_(std::move(sink)), interactive_(devices.interactive) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (options_.gameDir.empty() || !fs::is_directory(options_.gameDir, ec)) {
         throw IoError("no game folder at '" + options_.gameDir + "'");
     }
-    services_ = MakeServices(options_);
+    services_ = devices.services ? std::move(devices.services) : MakeServices(options_);
     services_->Install();
     clock_ = std::make_unique<platform::ManualClock>();
     scene_ = std::make_unique<platform::Scene>(*clock_);
     driver_ = std::make_unique<platform::FrameDriver>(*scene_);
+    // The render phase draws the scene's cameras on the current render device (none headless).
+    renderHook_ = driver_->render.Connect([this] {
+        if (platform::RenderDevice* device = platform::RenderDevice::Current())
+            device->RenderFrame(*scene_);
+    });
     objects_ = BuildScene(*scene_);
     uiEvents_ = objects_.eventSystem->Attach(*driver_);
 
@@ -104,6 +116,10 @@ HeadlessSession::HeadlessSession(const RunOptions& options, LineSink sink)
     env.app = &services_->appServices();
     env.language = options_.lang;
     env.skipscripts = objects_.skipscripts;
+    env.controlHeld = std::move(devices.controlHeld);
+    env.pointerPosition = std::move(devices.pointerPosition);
+    if (devices.maxTextureSize > 0)
+        env.maxTextureSize = devices.maxTextureSize;
     engine_ = &objects_.game->AddComponent<EngineMain>(std::move(env));
     engine_->LateLoadFailed
         .Connect([this](const std::string& error) {
@@ -129,16 +145,23 @@ platform::HeadlessAppServices& HeadlessSession::app() const {
     return *services_->headlessAppServices();
 }
 
+platform::AppServices& HeadlessSession::appServices() const { return services_->appServices(); }
+
 std::optional<int> HeadlessSession::Fail(std::string message) {
     message_ = OneLine(std::move(message));
     result_ = kExitError;
     return result_;
 }
 
-std::optional<int> HeadlessSession::Step() {
+std::optional<int> HeadlessSession::Step(double seconds) {
     if (result_)
         return result_;
-    clock_->Advance(kFrameSeconds);
+    clock_->Advance(seconds);
+    if (options_.quitAfterSeconds && !quitAsked_ && clock_->now() >= *options_.quitAfterSeconds) {
+        // As the window's close button would.
+        quitAsked_ = true;
+        services_->appServices().RequestQuit();
+    }
     driver_->RunFrame();
     ++frames_;
     if (auto done = Reader())
@@ -173,8 +196,9 @@ std::optional<int> HeadlessSession::Reader() {
             result_ = kExitStoryEnded;
             return result_;
         }
-        // The title after "logo": the reader chooses a new game once the late start-up is done.
-        if (e.lateLoadDone()) {
+        // The title after "logo": the reader chooses a new game once the late start-up is done
+        // and the title screen is showing.
+        if (e.lateLoadDone() && flow.top() == flow.titleMenu) {
             newGameStarted_ = true;
             try {
                 e.NewGame();
@@ -189,6 +213,8 @@ std::optional<int> HeadlessSession::Reader() {
 
     if (adv.hasChoice() && adv.choice().active()) {
         if (nextChoice_ >= options_.choices.size()) {
+            if (interactive_)
+                return std::nullopt;  // the reader chooses
             return Fail("the story shows a choice and --choices has no answer left");
         }
         const int answer = options_.choices[nextChoice_++];
@@ -202,7 +228,7 @@ std::optional<int> HeadlessSession::Reader() {
     }
 
     // A line shown in an earlier frame and fully shown by now: the reader clicks.
-    if (lineFrame_ && frames_ > *lineFrame_ && !adv.advtext().empty() && adv.textFullyShown()) {
+    if (!interactive_ && lineFrame_ && frames_ > *lineFrame_ && !adv.advtext().empty() && adv.textFullyShown()) {
         e.UserInputClick();
         if (adv.advtext().empty())
             lineFrame_.reset();

@@ -13,12 +13,15 @@
 #include <string>
 
 #include "engine/run_options.h"
-#include "engine/scene_builder.h"
 #include "platform/event.h"
+#include "platform/math.h"
+#include "platform/platform_services.h"
+#include "engine/scene_builder.h"
 
 namespace bramble {
 
 namespace platform {
+class AppServices;
 class Clock;
 class FrameDriver;
 class HeadlessAppServices;
@@ -28,6 +31,18 @@ class Scene;
 }  // namespace platform
 
 class EngineMain;
+
+// The devices a run brings when it is not headless (a window's services and input); left empty,
+// the session makes the headless ones.
+struct SessionDevices {
+    std::unique_ptr<platform::PlatformServices> services;
+    std::function<bool()> controlHeld;
+    std::function<platform::Vector2()> pointerPosition;
+    std::int32_t maxTextureSize = 0;  // 0: the engine's default
+    // The reader clicks and chooses through the devices: the session does not click, and a choice
+    // without an answer left in --choices waits.
+    bool interactive = false;
+};
 
 // Exit codes of a run.
 inline constexpr int kExitStoryEnded = 0;
@@ -40,13 +55,14 @@ class HeadlessSession {
 
     // Builds the devices, the scene and the engine for the options' game folder. Throws with a
     // one-line message when the game cannot start (no game folder, a missing or damaged package).
-    HeadlessSession(const RunOptions& options, LineSink sink);
+    HeadlessSession(const RunOptions& options, LineSink sink, SessionDevices devices = {});
     ~HeadlessSession();
     HeadlessSession(const HeadlessSession&) = delete;
     HeadlessSession& operator=(const HeadlessSession&) = delete;
 
-    // One frame of 1/60 s, then the reader's part. Returns the exit code once the run is over.
-    std::optional<int> Step();
+    // One frame (of 1/60 s unless told), then the reader's part. Returns the exit code once the
+    // run is over.
+    std::optional<int> Step(double seconds = 1.0 / 60.0);
     // Steps until the run is over.
     int Run();
 
@@ -58,7 +74,8 @@ class HeadlessSession {
     EngineMain& engine() const { return *engine_; }
     platform::Scene& scene() const { return *scene_; }
     const SceneObjects& objects() const { return objects_; }
-    platform::HeadlessAppServices& app() const;
+    platform::HeadlessAppServices& app() const;  // a headless run's only
+    platform::AppServices& appServices() const;
     platform::ManualClock& clock() const { return *clock_; }
 
     // The printed form of a shown line: "【speaker】message", or the message alone.
@@ -74,6 +91,9 @@ class HeadlessSession {
     std::unique_ptr<platform::ManualClock> clock_;
     std::unique_ptr<platform::Scene> scene_;
     std::unique_ptr<platform::FrameDriver> driver_;
+    platform::Connection renderHook_;
+    bool interactive_ = false;
+    bool quitAsked_ = false;
     platform::Connection uiEvents_;  // the event system in the frame's pointer phase
     SceneObjects objects_;
     EngineMain* engine_ = nullptr;
@@ -85,6 +105,10 @@ class HeadlessSession {
     std::string message_;
     std::optional<int> result_;
 };
+
+// The folders, language and memory of a run of the options (its own save folder, or the
+// desktop's folders); a windowed run puts its window's screen beside them.
+std::unique_ptr<platform::HeadlessAppServices> MakeRunAppServices(const RunOptions& options);
 
 // The whole headless run of the `bramble` command: the story lines to `out`, a one-line message to
 // `err` when the run fails or reaches its frame limit. Returns the exit code.

@@ -18,7 +18,7 @@ std::optional<int> LanguageFromName(std::string_view name) {
 
 std::string RunOptionsUsage() {
     return "usage: bramble --game DIR [--headless] [--lang en|jp|cn|tc] [--save-dir DIR]\n"
-           "               [--choices LIST] [--max-frames N]\n"
+           "               [--choices LIST] [--max-frames N] [--quit-after SECONDS]\n"
            "\n"
            "  --game DIR        the game folder (system.dat, the packages and the asset pack)\n"
            "  --headless        run without a window or sound; print each text line as it is "
@@ -28,6 +28,7 @@ std::string RunOptionsUsage() {
            "  --choices LIST    answers to the story's choices, in order, for headless runs:\n"
            "                    option numbers separated by commas, 1 for the first option\n"
            "  --max-frames N    stop after N frames (exit code 3)\n"
+           "  --quit-after S    ask to quit after S seconds, as the window's close button does\n"
            "  --help            show this text\n"
            "\n"
            "Exit codes: 0 the story returned to the title, 1 an error, 3 the frame limit was "
@@ -106,6 +107,15 @@ ParsedRunOptions ParseRunOptions(const std::vector<std::string>& args) {
                 return r;
             }
             o.maxFrames = *n;
+        } else if (a == "--quit-after") {
+            if (!value(v))
+                return r;
+            auto seconds = number::TryParseDouble(v);
+            if (!seconds || !(*seconds > 0.0) || *seconds > 1e9) {
+                r.error = "bad time '" + v + "' (seconds above 0)";
+                return r;
+            }
+            o.quitAfterSeconds = *seconds;
         } else {
             r.error = "unknown option '" + a + "' (see --help)";
             return r;

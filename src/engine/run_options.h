@@ -16,6 +16,7 @@ struct RunOptions {
     std::string saveDir;                    // --save-dir DIR: the persistent data folder
     std::vector<int> choices;               // --choices LIST: option numbers (1 = first), in order
     std::optional<std::int64_t> maxFrames;  // --max-frames N
+    std::optional<double> quitAfterSeconds;  // --quit-after SECONDS: a quit request, as the close button
     bool help = false;                      // --help
 };
 

@@ -50,6 +50,19 @@ GameObject& StretchedUI(Scene& scene, std::string name, GameObject* parent) {
     return o;
 }
 
+// An interface object across the bottom of its parent, `height` tall.
+GameObject& BottomBandUI(Scene& scene, std::string name, GameObject* parent, float height) {
+    GameObject& o = scene.CreateUIObject(std::move(name), parent);
+    if (platform::RectTransform* rt = o.rectTransform()) {
+        rt->SetAnchorMin(Vector2(0.0f, 0.0f));
+        rt->SetAnchorMax(Vector2(1.0f, 0.0f));
+        rt->SetPivot(Vector2(0.5f, 0.0f));
+        rt->SetSizeDelta(Vector2(0.0f, height));
+    }
+    o.SetLayer(kUILayer);
+    return o;
+}
+
 // An interface object of a fixed size, centred in its parent.
 GameObject& SizedUI(Scene& scene, std::string name, GameObject* parent, Vector2 size) {
     GameObject& o = scene.CreateUIObject(std::move(name), parent);
@@ -159,7 +172,6 @@ SceneObjects BuildScene(platform::Scene& scene) {
     s.async = &s.game->AddComponent<platform::Async>();
     s.input = &s.game->AddComponent<InputManager>();
     s.uiflow = &s.game->AddComponent<UIFlow>();
-    s.video = &s.game->AddComponent<Video>();
     s.downloader = &s.game->AddComponent<AssetDownloader>();
     s.uiArea = &SizedUI(scene, "UIArea", s.game, Vector2(kRefWidth, kRefHeight));
 
@@ -170,12 +182,16 @@ SceneObjects BuildScene(platform::Scene& scene) {
     s.advWndGrp = &Screen(scene, "AdvWndGrp", uiArea);
     s.advCanvas = &StretchedUI(scene, "AdvCanvas", s.advWndGrp);
     s.advCanvas->AddComponent<platform::CanvasGroup>();
-    GameObject& window = StretchedUI(scene, "window", s.advCanvas);
+    // Until a window definition places them, the window's picture and tint sit in a band across the
+    // bottom of the screen.
+    constexpr float kWindowBand = 300.0f;
+    GameObject& window = BottomBandUI(scene, "window", s.advCanvas, kWindowBand);
     StretchedUI(scene, "bg", &window).AddComponent<platform::Image>();
     AddText(SizedUI(scene, "ADVTEXT", s.advCanvas, Vector2(1500.0f, 200.0f)));
     GameObject& nameGrp = SizedUI(scene, "NameGrp", s.advCanvas, Vector2(400.0f, 60.0f));
     AddText(SizedUI(scene, "NAMETEXT", &nameGrp, Vector2(400.0f, 60.0f)));
-    StretchedUI(scene, "WndColor", s.advCanvas).AddComponent<platform::RawImage>();
+    BottomBandUI(scene, "WndColor", s.advCanvas, kWindowBand).AddComponent<platform::RawImage>().color =
+        platform::Color(0.0f, 0.0f, 0.0f, 0.5f);
     s.advmain = &s.advWndGrp->AddComponent<UIAdv>();
     s.advmain->SetUIFlow(s.uiflow);
 
@@ -245,6 +261,15 @@ SceneObjects BuildScene(platform::Scene& scene) {
                           s.choice}) {
         o->SetActive(false);
     }
+
+    // The movie's screen: its picture full screen; "VideoQuad" is the stand-in picture a movie
+    // player hides while it plays. The movie hides the object when it starts.
+    GameObject& videoObj = Screen(scene, "VideoObj", uiArea);
+    s.video = &videoObj.AddComponent<Video>();
+    s.video->image = &StretchedUI(scene, "VideoImage", &videoObj).AddComponent<platform::RawImage>();
+    s.video->image->color = platform::Color::white();
+    s.video->image->SetEnabled(false);
+    s.video->vquad = &StretchedUI(scene, "VideoQuad", &videoObj);
 
     // The shade and, above every screen, the transition snapshot overlay.
     s.shade = &Screen(scene, "Shade", uiArea);

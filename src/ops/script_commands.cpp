@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ops/command_host.h"
+
 namespace bramble {
 
 ScriptCommands::ScriptCommands(ScriptOps& ops) : ops_(ops) {
@@ -9,6 +11,8 @@ ScriptCommands::ScriptCommands(ScriptOps& ops) : ops_(ops) {
     RegisterFlowCommands(*this);
     RegisterAtCommands(*this);
 }
+
+CommandHost& ScriptCommands::host() { return host_ ? *host_ : NullCommandHost(); }
 
 void ScriptCommands::AddPlain(const std::string& word, PlainHandler handler) {
     plain_[word] = std::move(handler);

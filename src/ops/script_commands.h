@@ -16,6 +16,7 @@
 
 namespace bramble {
 
+class CommandHost;
 class ScriptOps;
 
 class ScriptCommands : public ScriptCommandsPort {
@@ -42,6 +43,11 @@ public:
 
     ScriptOps& ops() { return ops_; }
 
+    // What the commands reach beyond the operations layer (not owned). Without one, a stand-in
+    // in which no engine part exists.
+    void SetHost(CommandHost* host) { host_ = host; }
+    CommandHost& host();
+
 private:
     struct AtEntry {
         std::size_t minArgs = 0;
@@ -50,6 +56,7 @@ private:
     };
 
     ScriptOps& ops_;
+    CommandHost* host_ = nullptr;
     std::unordered_map<std::string, PlainHandler> plain_;
     std::unordered_map<std::string, AtEntry> at_;
 };

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "ops/ops_scene.h"
 #include "media/audio/bgm_loop.h"
+#include "ops/ops_scene.h"
 #include "ops/script_commands.h"
 #include "platform/math.h"
 #include "script/ports.h"
@@ -23,13 +23,13 @@
 namespace bramble {
 
 class AudioChannel;
+class EnginePrefs;
+class IAudioStream;
 class ImageObj;
 struct Wobble;
 namespace platform {
 class Texture;
 }
-class EnginePrefs;
-class IAudioStream;
 class ObjTiming;
 class UIAdv;
 
@@ -113,6 +113,8 @@ public:
     }
     ScriptCommands& commands() { return commands_; }
 
+    std::map<std::string, BgmLoop> bgmloop;
+    std::map<std::string, std::array<std::string, 4>> bgmtitle;  // en, jp, cn, tc
     // --- Scene, sprites and camera (ops_scene.cpp). Times are milliseconds unless named t. ---
     void AttachScene(SceneStage stage);
     SceneStage& stage() { return stage_; }
@@ -142,8 +144,6 @@ public:
     void Op_char_ripple(const std::optional<std::string>& fname, std::int32_t slotnum, std::int32_t fadeTime);
     void InvalidateSpeakerThumbnail() { SpeakerThumbHeight = 0.0f; }
 
-    std::map<std::string, BgmLoop> bgmloop;
-    std::map<std::string, std::array<std::string, 4>> bgmtitle;  // en, jp, cn, tc
     std::array<std::uint8_t, 18> sceneSpriteValid{};
     bool SpeakerThumbSuppressed = false;
     float SpeakerThumbHeight = 0.0f;
@@ -154,8 +154,8 @@ private:
     void HideTextWindow();
 
     Host& host_;
-    SceneStage stage_;
     AudioOpener audioOpener_;
+    SceneStage stage_;
     ScriptFlags flags_;
     ScriptCommands commands_{*this};
 };

@@ -32,15 +32,16 @@ void EchoEffect::Process(std::span<float> block) {
     const std::size_t delay = std::clamp<std::size_t>(FramesOf(*delayMs_, rate_), 1, frames - 1);
     const float loop = *feedback_ * *decay_;
     const float mix = *mix_;
+    std::size_t read = (write_ + frames - delay) % frames;
     for (std::size_t i = 0; i + 1 < block.size(); i += 2) {
-        const std::size_t read = (write_ + frames - delay) % frames;
         for (std::size_t c = 0; c < 2; ++c) {
             const float delayed = line_[2 * read + c];
             const float x = block[i + c];
             line_[2 * write_ + c] = x + delayed * loop;
             block[i + c] = x + mix * delayed;
         }
-        write_ = (write_ + 1) % frames;
+        if (++write_ == frames) write_ = 0;
+        if (++read == frames) read = 0;
     }
 }
 
@@ -135,14 +136,14 @@ void ReverbEffect::Process(std::span<float> block) {
     for (std::size_t i = 0; i + 1 < block.size(); i += 2) {
         const float in = 0.5f * (block[i] + block[i + 1]);
         pre_[prePos_] = in;
-        const float delayed = pre_[(prePos_ + preLen - delay) % preLen];
-        prePos_ = (prePos_ + 1) % preLen;
+        const float delayed = pre_[prePos_ >= delay ? prePos_ - delay : prePos_ + preLen - delay];
+        if (++prePos_ == preLen) prePos_ = 0;
         float wet = 0;
         for (std::size_t c = 0; c < combs_.size(); ++c) {
             Line& l = combs_[c];
             const float out = l.data[l.pos];
             l.data[l.pos] = delayed + out * gains[c];
-            l.pos = (l.pos + 1) % l.data.size();
+            if (++l.pos == l.data.size()) l.pos = 0;
             wet += out;
         }
         wet *= 0.25f;
@@ -150,7 +151,7 @@ void ReverbEffect::Process(std::span<float> block) {
             const float buffered = l.data[l.pos];
             const float out = buffered - 0.5f * wet;
             l.data[l.pos] = wet + 0.5f * buffered;
-            l.pos = (l.pos + 1) % l.data.size();
+            if (++l.pos == l.data.size()) l.pos = 0;
             wet = out;
         }
         lowState_ += split * (wet - lowState_);

@@ -81,10 +81,23 @@ void AudioEngine::Mix(std::span<float> out) {
     std::lock_guard guard(mutex_);
     std::size_t done = 0;
     const std::size_t frames = out.size() / 2;
-    while (done < frames) {
-        const std::size_t n = std::min(kBlockFrames, frames - done);
-        MixBlock(out.data() + 2 * done, n);
-        done += n;
+    try {
+        while (done < frames) {
+            const std::size_t n = std::min(kBlockFrames, frames - done);
+            MixBlock(out.data() + 2 * done, n);
+            done += n;
+        }
+    } catch (...) {
+        // A stream that fails on the audio thread silences this buffer; nothing escapes into
+        // the device's thread. Its source is stopped so that it does not fail again.
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(2 * done), out.end(), 0.0f);
+        if (mixing_) {
+            mixing_->playing_ = false;
+            mixing_->ResetStream();
+            mixing_ = nullptr;
+        }
+        frames_ += static_cast<std::int64_t>(frames - done);
+        return;
     }
     if (out.size() % 2 != 0) out.back() = 0.0f;
 }
@@ -92,17 +105,33 @@ void AudioEngine::Mix(std::span<float> out) {
 void AudioEngine::MixBlock(float* out, std::size_t frames) {
     const std::size_t floats = 2 * frames;
     for (AudioMixer* m : {effects_.get(), main_.get()}) {
-        for (auto& g : m->groups_) std::fill_n(g->buffer_.begin(), floats, 0.0f);
+        for (auto& g : m->groups_) {
+            if (g->fed_) std::fill_n(g->buffer_.begin(), floats, 0.0f);
+            g->fed_ = false;
+        }
     }
     AudioMixerGroup& mainMaster = main_->master();
     for (AudioSource* s : sources_) {
         AudioMixerGroup* g = s->group_ ? s->group_ : &mainMaster;
-        s->MixInto(std::span<float>(g->buffer_.data(), floats), frames_, kSampleRate);
+        mixing_ = s;
+        if (s->MixInto(std::span<float>(g->buffer_.data(), floats), frames_, kSampleRate)) g->fed_ = true;
     }
-    // The effect graph first: its master feeds a group of the main graph.
+    mixing_ = nullptr;
+    // The effect graph first: its master feeds a group of the main graph. A group that got
+    // nothing (and whose effect has stopped ringing) is passed over.
+    constexpr std::int64_t kEffectTail = 30 * kSampleRate;
     for (AudioMixer* m : {effects_.get(), main_.get()}) {
         for (auto it = m->groups_.rbegin(); it != m->groups_.rend(); ++it) {
             AudioMixerGroup& g = **it;
+            if (g.effect_) {
+                if (g.fed_) {
+                    g.tailFrames_ = kEffectTail;
+                } else if (g.tailFrames_ > 0) {
+                    g.tailFrames_ -= static_cast<std::int64_t>(frames);
+                    g.fed_ = true;  // its buffer is all zeros: the effect rings on
+                }
+            }
+            if (!g.fed_) continue;
             std::span<float> block(g.buffer_.data(), floats);
             if (g.effect_) g.effect_->Process(block);
             if (g.volumeDb_) {
@@ -112,11 +141,17 @@ void AudioEngine::MixBlock(float* out, std::size_t frames) {
             AudioMixerGroup* target = g.parent_;
             if (!target && m == effects_.get()) target = effects_->output_;
             if (target) {
-                for (std::size_t i = 0; i < floats; ++i) target->buffer_[i] += block[i];
+                float* t = target->buffer_.data();
+                for (std::size_t i = 0; i < floats; ++i) t[i] += block[i];
+                target->fed_ = true;
             }
         }
     }
-    std::copy_n(mainMaster.buffer_.begin(), floats, out);
+    if (mainMaster.fed_) {
+        std::copy_n(mainMaster.buffer_.begin(), floats, out);
+    } else {
+        std::fill_n(out, floats, 0.0f);
+    }
     frames_ += static_cast<std::int64_t>(frames);
 }
 
@@ -161,6 +196,8 @@ void AudioEngine::ResetForTests() {
         for (AudioMixer* m : {effects_.get(), main_.get()}) {
             for (auto& g : m->groups_) {
                 if (g->effect_) g->effect_->Reset();
+                g->tailFrames_ = 0;
+                g->fed_ = true;  // cleared on the next block
             }
         }
         frames_ = 0;
@@ -361,36 +398,92 @@ void AudioSource::Prime() {
     primed_ = true;
 }
 
-void AudioSource::MixInto(std::span<float> out, std::int64_t blockStart, int outputRate) {
-    if (!clip_ || !playing_ || paused_) return;
+bool AudioSource::MixInto(std::span<float> out, std::int64_t blockStart, int outputRate) {
+    if (!clip_ || !playing_ || paused_) return false;
     const auto frames = static_cast<std::int64_t>(out.size() / 2);
     const std::int64_t offset = std::max<std::int64_t>(0, startFrame_ - blockStart);
-    if (offset >= frames) return;
+    if (offset >= frames) return false;
     if (!primed_) Prime();
     const double step = static_cast<double>(clip_->frequency()) / outputRate * pitch_;
     const float left = volume_ * (pan_ > 0 ? 1.0f - pan_ : 1.0f);
     const float right = volume_ * (pan_ < 0 ? 1.0f + pan_ : 1.0f);
     const std::int64_t length = clip_->samples();
+    // The state lives in locals for the loop (the output buffer could alias members otherwise).
+    float c0 = cur_[0], c1 = cur_[1], n0 = next_[0], n1 = next_[1];
+    double phase = phase_;
+    std::int64_t position = position_;
+    float* o = out.data();
+    if (step == 1.0) {
+        // Same rate, no pitch: runs without the phase arithmetic, refilling between runs.
+        const auto p = static_cast<float>(phase);
+        const float* in = in_.data();
+        std::int64_t i = offset;
+        while (i < frames) {
+            if (position >= length) {
+                if (!loop_ || length == 0) {
+                    playing_ = false;
+                    ResetStream();
+                    return true;
+                }
+                position -= length;
+            }
+            if (inIndex_ >= inCount_) {
+                clip_->reader_(std::span<float>(in_.data(), in_.size()));
+                inIndex_ = 0;
+                inCount_ = kReadFrames;
+            }
+            const std::int64_t run = std::min({frames - i, length - position,
+                                               static_cast<std::int64_t>(inCount_ - inIndex_)});
+            std::size_t k = inIndex_;
+            for (std::int64_t e = i + run; i < e; ++i, ++k) {
+                o[2 * i] += (c0 + (n0 - c0) * p) * left;
+                o[2 * i + 1] += (c1 + (n1 - c1) * p) * right;
+                c0 = n0;
+                c1 = n1;
+                n0 = in[2 * k];
+                n1 = in[2 * k + 1];
+            }
+            inIndex_ = k;
+            position += run;
+        }
+        cur_ = {c0, c1};
+        next_ = {n0, n1};
+        position_ = position;
+        return true;
+    }
     for (std::int64_t i = offset; i < frames; ++i) {
-        if (position_ >= length) {
+        if (position >= length) {
             if (!loop_ || length == 0) {
                 playing_ = false;
                 ResetStream();
-                return;
+                return true;
             }
-            position_ -= length;
+            position -= length;
         }
-        const auto p = static_cast<float>(phase_);
-        out[2 * i] += (cur_[0] + (next_[0] - cur_[0]) * p) * left;
-        out[2 * i + 1] += (cur_[1] + (next_[1] - cur_[1]) * p) * right;
-        phase_ += step;
-        while (phase_ >= 1.0) {
-            phase_ -= 1.0;
-            cur_ = next_;
-            NextFrame(next_.data());
-            ++position_;
+        const auto p = static_cast<float>(phase);
+        o[2 * i] += (c0 + (n0 - c0) * p) * left;
+        o[2 * i + 1] += (c1 + (n1 - c1) * p) * right;
+        phase += step;
+        while (phase >= 1.0) {
+            phase -= 1.0;
+            c0 = n0;
+            c1 = n1;
+            if (inIndex_ >= inCount_) {
+                clip_->reader_(std::span<float>(in_.data(), in_.size()));
+                inIndex_ = 0;
+                inCount_ = kReadFrames;
+            }
+            n0 = in_[2 * inIndex_];
+            n1 = in_[2 * inIndex_ + 1];
+            ++inIndex_;
+            ++position;
         }
     }
+    cur_ = {c0, c1};
+    next_ = {n0, n1};
+    phase_ = phase;
+    position_ = position;
+    return true;
 }
 
 }  // namespace bramble::platform

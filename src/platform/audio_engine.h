@@ -64,7 +64,8 @@ private:
     static constexpr std::size_t kReadFrames = 256;
 
     // Audio thread (under the engine lock).
-    void MixInto(std::span<float> out, std::int64_t blockStart, int outputRate);
+    // Adds this block of the source into `out`; false when it added nothing.
+    bool MixInto(std::span<float> out, std::int64_t blockStart, int outputRate);
     void Prime();
     void NextFrame(float* frame);
     void ResetStream();
@@ -140,6 +141,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<AudioSource*> sources_;
+    AudioSource* mixing_ = nullptr;  // the source being mixed (stopped when its stream throws)
     std::unique_ptr<AudioMixer> main_;
     std::unique_ptr<AudioMixer> effects_;
     std::int64_t frames_ = 0;

@@ -34,6 +34,8 @@ private:
     const float* volumeDb_;  // null: unity gain
     std::unique_ptr<AudioEffectUnit> effect_;
     std::vector<float> buffer_;
+    bool fed_ = false;            // something was mixed into this block
+    std::int64_t tailFrames_ = 0; // frames the effect still rings after its input stopped
 };
 
 // Limits of one exposed parameter; SetFloat keeps values inside them.

@@ -27,30 +27,6 @@ constexpr std::string_view kIdeoSpace = "\xE3\x80\x80";  // U+3000
 constexpr char32_t kOpenNameCp = 0x3010;
 const std::string kChoicePrefix = std::string(utf8::kCmdLangSep) + "select";
 
-// The plain commands of the scene, sprite, effect, audio, movie, choice and wait vocabularies.
-constexpr std::string_view kPlainVocabulary[] = {
-    "quake",  "quakeex", "sight", "flash", "film",           "execute",
-    "voice", "bgm",   "se",       "streamse", "movie", "select", "wait",  "cancelskipping", "clear",
-};
-
-// The '@' commands.
-constexpr std::string_view kAtVocabulary[] = {
-    "DrawSprite", "DrawSpriteEx", "FadeSprite", "HideButKeepState", "AnimateSprite", "RegisterRouteInfo",
-    "StartMovementOfBSByRouteInfo", "ShowCutin", "HideCutin", "RestoreCutin", "DeleteCutin", "ScrollCutin",
-    "ShowAnimation", "SetAnimationDiff", "SetAnimationGrayscale", "FadeAnimation", "ActivateNoise",
-    "SetSpeakerThumbnail", "SuppressSpeakerThumbnail", "ScrollSpriteContinuously", "FloatBustshot",
-    "StopBustshotFloating", "Blackout", "Whiteout", "WhiteoutBySA", "FadeFilm", "DrawFilm", "ZoomCamera",
-    "DisableWindow", "EnableWindow", "OpenArchive", "CloseArchive", "SetLight", "HideVideo", "OpenTitleMenu",
-    "TerminateExecutionOfScript", "SetEndOfScene", "CheckEpisodeOwn", "GetRandomNumber", "GetRoutesDone",
-    "SetTitleMenuBackground", "LoadLate", "PlaySysVoice", "SetCharacterOfTitleCall", "SetAudioEffect",
-    "ResetAudioEffects", "SetChapterName", "SetAdvType", "UnlockItem", "SetBackgroundMoan",
-    "StopBackgroundMoan", "PlanToPlayVoice", "UnlockTrophy",
-};
-
-template <std::size_t N>
-bool Contains(const std::string_view (&words)[N], std::string_view w) {
-    return std::find(std::begin(words), std::end(words), w) != std::end(words);
-}
 
 bool IsRegisterName(std::string_view s) {
     return s.starts_with("lflg") || s.starts_with("gflg") || s.starts_with("lwrk") || s.starts_with("gwrk");
@@ -556,19 +532,11 @@ void ScriptBramble::ReportScriptFaultAt(const std::string& script, std::int32_t 
     log::Error("Script \"" + script + "\" line " + std::to_string(line) + ": " + message);
 }
 
-void ScriptBramble::ReportUnavailable(std::string_view word) {
-    if (reported_.emplace(word).second)
-        log::Warning("Script command \"" + std::string(word) + "\" is not available yet; passed over");
-}
-
 bool ScriptBramble::DoCmd(const std::string& func, const std::vector<std::string>& args) {
     if (ports_.commands) {
         if (const auto r = ports_.commands->DoCmd(func, args)) return *r;
     }
-    if (Contains(kAtVocabulary, func))
-        ReportUnavailable("@" + func);
-    else
-        ReportScriptFault("unknown", "unknown command \"@" + script_text::Excerpt(func, 60) + "\"; passed over");
+    ReportScriptFault("unknown", "unknown command \"@" + script_text::Excerpt(func, 60) + "\"; passed over");
     return true;
 }
 
@@ -596,10 +564,7 @@ std::int32_t ScriptBramble::DoCmd2(std::string_view ts) {
     if (ports_.commands) {
         if (const auto r = ports_.commands->DoCmd2(cmd)) return *r;
     }
-    if (Contains(kPlainVocabulary, c))
-        ReportUnavailable(c);
-    else
-        ReportScriptFault("unknown", "unknown command \"" + script_text::Excerpt(c, 60) + "\"; passed over");
+    ReportScriptFault("unknown", "unknown command \"" + script_text::Excerpt(c, 60) + "\"; passed over");
     return 1;
 }
 

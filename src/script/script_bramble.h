@@ -190,7 +190,6 @@ private:
     std::int32_t DoJump(const ScriptCommand& cmd);
     std::optional<std::int32_t> FindLabelLine(std::string_view label, std::int32_t from) const;
     std::optional<std::int32_t> FindLineEqual(std::string_view text) const;
-    void ReportUnavailable(std::string_view word);
     // A fault of the script itself (a missing "endif", a label or script not found, an unknown
     // command, a condition that cannot be read): logged as an error with the script name and line,
     // once per line and kind of fault.
@@ -213,7 +212,6 @@ private:
     ScriptPorts ports_;
     ReadTracker& readTracker_;
     RunStack& runStack_;
-    std::set<std::string, std::less<>> reported_;
     std::set<std::string, std::less<>> faults_;
     BlockIndex blocks_;  // the block structure of the loaded script
     // The script that holds scrJumpTarget and how many run-stack entries were open then.

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -241,8 +242,14 @@ TEST(SampleStory, CommandExitCodes) {
         {"damaged asset pack member",
          "--game '" + badPack.string() + "' --headless --max-frames 2000" + save, 1, "ep0.dat"},
         {"bad option", "--game " + sample + " --headless --lang xx", 1, "unknown language"},
-        {"window runs", "--game " + sample + save, 1, "only headless runs"},
+        {"a quit request ends the run cleanly", "--game " + sample + " --headless --quit-after 0.5" + save, 0, ""},
+        {"bad quit time", "--game " + sample + " --headless --quit-after 0", 1, "bad time"},
+        {"window run without a display", "--game " + sample + save, 1, "no display"},
     };
+    // No display server for these runs, whatever the machine has.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("SDL_VIDEODRIVER");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CommandResult r = RunBramble(c.args);

@@ -399,10 +399,10 @@ TEST(EngineFrame, EndsOfOtherScripts) {
     game.System("scripts/other.bs5", "【C】other\n");
     EngineHarness h(game);
     EngineMain& e = h.Create();
-    // The single-script run of "logo" ends on the title menu with the replay gallery reopened.
+    // The start-up script "logo" opens the title itself; the replay gallery stays closed.
     ASSERT_TRUE(h.ReachTitle());
-    EXPECT_TRUE(h.objects.galleryReplay->activeSelf());
-    EXPECT_EQ(e.uiflow->top(), h.objects.galleryReplay);
+    EXPECT_FALSE(h.objects.galleryReplay->activeSelf());
+    EXPECT_EQ(e.uiflow->top(), h.objects.titleMenu);
     // Another script with nothing to return to goes to the title.
     e.StartGame("other", std::nullopt, 0);
     EXPECT_EQ(h.text(), "other");

@@ -148,10 +148,11 @@ class EngineHarness {
         return false;
     }
 
-    // Frames until the late start-up is done and the title is reached after "logo".
+    // Frames until the late start-up is done and "logo" has opened the title screen.
     bool ReachTitle() {
         return FramesUntil([this] {
-            return engine->lateLoadDone() && objects.uiflow->mode == UIFlow::RunState::title;
+            return engine->lateLoadDone() && objects.uiflow->mode == UIFlow::RunState::title &&
+                   objects.uiflow->top() == objects.titleMenu;
         });
     }
 

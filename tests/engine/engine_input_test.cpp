@@ -149,9 +149,12 @@ TEST(EngineInput, CancelOnTheTitleGoesBackAScreen) {
     Pad pad;
     pad.Install();
     ASSERT_TRUE(h.ReachTitle());
+    // A screen opened over the title (the replay gallery) closes on the back action.
+    e.uiflow->CallScreen(*h.objects.galleryReplay, false, UIFlow::TransitionType::none);
     ASSERT_EQ(e.uiflow->top(), h.objects.galleryReplay);
     Tap(h, pad, kCancel);
     EXPECT_NE(e.uiflow->top(), h.objects.galleryReplay);
+    EXPECT_EQ(e.uiflow->top(), h.objects.titleMenu);
     EXPECT_EQ(e.uiflow->mode, UIFlow::RunState::title);
 }
 

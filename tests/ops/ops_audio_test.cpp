@@ -14,6 +14,7 @@
 #include "fixtures/package_builder.h"
 #include "media/assets/asset_io.h"
 #include "media/assets/pk_main.h"
+#include "media/assets/util_text.h"
 #include "media/audio/audio_channel.h"
 #include "media/audio/fake_decode.h"
 #include "ops/script_ops.h"
@@ -21,6 +22,7 @@
 #include "platform/packaged_assets.h"
 #include "prefs/config_screen.h"
 #include "prefs/engine_prefs.h"
+#include "screens/ui_adv_mode.h"
 #include "support/temp_dir.h"
 
 namespace bramble {
@@ -128,6 +130,27 @@ TEST_F(OpsAudioTest, MusicTakesItsLoopFromTheTableAndUnlocks) {
     ops.Op_bgm(std::string("missing"), 0, 0.0f, 1.0f, 0);
     EXPECT_EQ(bgm.stream(), nullptr);
     EXPECT_FALSE(bgm.active());
+}
+
+TEST_F(OpsAudioTest, MusicTitleTipInGameOnlyByTheExactName) {
+    UITip& tip = scene.CreateObject("tip").AddComponent<UITip>();
+    tip.Start();
+    ops.bgmloop["theme"] = BgmLoop{0, 100};
+    ops.bgmloop["Theme"] = BgmLoop{0, 100};
+    ops.bgmtitle["theme"] = {"Theme en", "Theme jp", "Theme cn", "Theme tc"};
+    ops.Op_bgm(std::string("theme"), 0, 0.0f, 1.0f, 0);
+    EXPECT_TRUE(tip.shown().empty()) << "no tip outside the game";
+    host.inGame = true;
+    ops.Op_bgm(std::string("theme"), 0, 0.0f, 1.0f, 0);
+    ASSERT_EQ(tip.shown().size(), 1u);
+    const std::size_t lang = static_cast<std::size_t>(UtilText::CurrentLanguage());
+    EXPECT_EQ(tip.shown()[0].infotext, ops.bgmtitle["theme"][lang]);
+    EXPECT_EQ(tip.shown()[0].iconpath, "tip");
+    EXPECT_EQ(tip.shown()[0].priority, 30);
+    EXPECT_FLOAT_EQ(tip.shown()[0].t, 3.0f);
+    ops.Op_bgm(std::string("Theme"), 0, 0.0f, 1.0f, 0);
+    EXPECT_EQ(tip.shown().size(), 1u) << "titles are filed lower-cased and looked up as given";
+    EXPECT_EQ(host.unlocked, (std::vector<std::string>{"theme", "theme", "Theme"})) << "unlocked with or without a tip";
 }
 
 TEST_F(OpsAudioTest, SoundEffectChannelTable) {

@@ -6,6 +6,7 @@
 #include <complex>
 #include <memory>
 #include <numbers>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/audio_pull_device.h"
@@ -164,6 +165,28 @@ TEST_F(AudioEngineTest, DestroyedClipIsNeverReadAgain) {
     ramp.reset();  // a read now would touch freed memory (caught under the sanitizers)
     const auto out = device.Pull(600);
     EXPECT_EQ(out[0], 0.0f);
+}
+
+TEST_F(AudioEngineTest, StreamThatFailsOnTheAudioThreadIsSilencedAndStopped) {
+    int calls = 0;
+    auto failing = AudioClip::CreateStreamed("", 100000, 2, AudioEngine::kSampleRate, [&](std::span<float>) {
+        ++calls;
+        throw std::runtime_error("damaged data");
+    });
+    RampClip ramp(100000);
+    AudioSource& bad = NewSource();
+    AudioSource& good = NewSource();
+    bad.SetClip(failing.get());
+    good.SetClip(ramp.clip.get());
+    good.Play();
+    bad.Play();
+    const auto first = device.Pull(100);
+    EXPECT_EQ(first[0], 0.0f) << "that buffer is silent";
+    EXPECT_FALSE(bad.isPlaying());
+    EXPECT_EQ(engine.dspFrames(), 100);
+    const auto next = device.Pull(100);
+    EXPECT_NE(next[0], 0.0f) << "the others play on";
+    EXPECT_EQ(calls, 1);
 }
 
 TEST_F(AudioEngineTest, GroupVolumesFollowTheDecibelLawDownToMinus276) {

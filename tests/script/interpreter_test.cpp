@@ -186,7 +186,7 @@ TEST(InterpreterTest, AFailingLineIsLoggedSkippedAndNothingBeforeItRunsTwice) {
     EXPECT_EQ(env.ops.texts.size(), 1u);
 }
 
-TEST(InterpreterTest, WordsOfLaterVocabulariesAreReportedOnceAndPassedOver) {
+TEST(InterpreterTest, WordsNoVocabularyKnowsAreReportedAsScriptFaults) {
     ScriptEnv env({}, /*withCommands=*/false);
     auto& scr = env.Load("s", {"quakeex a", "quakeex b", "@Blackout 500,true", "@Blackout 0,false", "unknownword x", "@Nope",
                                "\xE3\x81\x82"});
@@ -199,9 +199,10 @@ TEST(InterpreterTest, WordsOfLaterVocabulariesAreReportedOnceAndPassedOver) {
         for (auto p = cap.text().find(needle); p != std::string::npos; p = cap.text().find(needle, p + 1)) ++n;
         return n;
     };
-    EXPECT_EQ(count("\"quakeex\""), 1u);
-    EXPECT_EQ(count("\"@Blackout\""), 1u);
-    // A word no vocabulary knows is a fault of the script: an error naming the line.
+    // With no vocabulary every word is one no vocabulary knows: a fault of the script, reported
+    // once per line with its line number, and the line is passed over.
+    EXPECT_EQ(count("unknown command \"quakeex\""), 2u);
+    EXPECT_EQ(count("unknown command \"@Blackout\""), 2u);
     EXPECT_EQ(count("unknown command \"unknownword\""), 1u);
     EXPECT_EQ(count("unknown command \"@Nope\""), 1u);
     EXPECT_NE(cap.text().find("line 5: unknown command"), std::string::npos) << cap.text();

@@ -22,6 +22,8 @@ inline constexpr double kMusicBassHz = 110.0;
 // Voices are buzzes on a fundamental per speaker (Mina 220 Hz, Tomas 150 Hz, system 330 Hz).
 inline constexpr double kMinaHz = 220.0;
 inline constexpr double kTomasHz = 150.0;
+inline constexpr double kSystemVoice1Hz = 330.0;  // "system/1/..."
+inline constexpr double kSystemVoice2Hz = 280.0;  // "system/2/..."
 
 fixtures::Sound Music();
 // A spoken-like line: `syllables` bursts on the fundamental and its harmonics.

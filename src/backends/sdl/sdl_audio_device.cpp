@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <span>
 
 #include "core/log.h"
@@ -17,7 +18,14 @@ void Callback(void* /*user*/, Uint8* stream, int len) {
     platform::AudioEngine::Instance().Mix(std::span<float>(out, static_cast<std::size_t>(len) / sizeof(float)));
 }
 
-void Silent(const std::string& why) { log::InfoOnce("No sound output (" + why + "); the run stays silent."); }
+std::string g_silence;
+
+// Said once a run.
+void Silent(const std::string& why) {
+    static std::atomic<bool> said{false};
+    g_silence = "no sound output (" + why + "); the run stays silent";
+    if (!said.exchange(true)) log::Warning(g_silence);
+}
 
 }  // namespace
 
@@ -56,6 +64,8 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open() {
     log::Info("Sound output on SDL driver \"" + driver + "\".");
     return std::unique_ptr<SdlAudioDevice>(new SdlAudioDevice(id, driver, have.samples));
 }
+
+const std::string& SdlAudioDevice::WhySilent() { return g_silence; }
 
 SdlAudioDevice::~SdlAudioDevice() {
     // SDL_CloseAudioDevice waits for a running callback and runs none afterwards.

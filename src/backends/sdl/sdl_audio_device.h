@@ -14,6 +14,8 @@ public:
     // Opens the output. Gives null, and says once why the run stays silent, when SDL has no
     // audio driver, the driver is "dummy", or no device opens.
     static std::unique_ptr<SdlAudioDevice> Open();
+    // Why the last Open gave null ("" before any).
+    static const std::string& WhySilent();
     // Closes the device; no callback runs once this returns.
     ~SdlAudioDevice();
     SdlAudioDevice(const SdlAudioDevice&) = delete;

@@ -63,20 +63,22 @@ std::string_view AudioChannel::ChNameText(ChName ch) {
 void AudioChannel::SetPauseComponent(const platform::SysPause* pause) { g_pause = pause; }
 
 platform::AudioSource& AudioChannel::source() {
-    if (!source_) {
+    platform::AudioSource* s = live();
+    if (!s) {
         platform::GameObject& o = gameObject();
-        source_ = o.GetComponent<platform::AudioSource>();
-        if (!source_) {
-            source_ = &o.AddComponent<platform::AudioSource>();
+        s = o.GetComponent<platform::AudioSource>();
+        if (!s) {
+            s = &o.AddComponent<platform::AudioSource>();
             platform::AudioMixer& mixer = platform::AudioEngine::Instance().mainMixer();
-            source_->SetOutputAudioMixerGroup(&SingleGroup(mixer, DefaultGroup(ch)));
+            s->SetOutputAudioMixerGroup(&SingleGroup(mixer, DefaultGroup(ch)));
         }
+        source_ = s;
     }
-    return *source_;
+    return *s;
 }
 
 void AudioChannel::DestroySourceClip() {
-    if (source_) source_->SetClip(nullptr);
+    if (platform::AudioSource* s = live()) s->SetClip(nullptr);
     if (stream_) stream_->DestroyClip();
 }
 
@@ -122,7 +124,7 @@ void AudioChannel::PlayScheduled(std::int64_t delay) {
 }
 
 void AudioChannel::Stop() {
-    if (source_) source_->Stop();
+    if (platform::AudioSource* s = live()) s->Stop();
     targetActive = false;
     DestroySourceClip();
 }
@@ -177,25 +179,25 @@ void AudioChannel::SetVol(float v) {
     source().SetVolume(v * v);
 }
 
-float AudioChannel::sourceVolume() const { return source_ ? source_->volume() : linvol * linvol; }
-float AudioChannel::Pan() const { return source_ ? source_->panStereo() : 0.0f; }
+float AudioChannel::sourceVolume() const { return live() ? live()->volume() : linvol * linvol; }
+float AudioChannel::Pan() const { return live() ? live()->panStereo() : 0.0f; }
 void AudioChannel::SetPan(float pan) { source().SetPanStereo(pan); }
-float AudioChannel::Pitch() const { return source_ ? source_->pitch() : 1.0f; }
+float AudioChannel::Pitch() const { return live() ? live()->pitch() : 1.0f; }
 void AudioChannel::SetPitch(float pitch) { source().SetPitch(pitch); }
-std::int64_t AudioChannel::posSamples() const { return source_ ? source_->timeSamples() : 0; }
+std::int64_t AudioChannel::posSamples() const { return live() ? live()->timeSamples() : 0; }
 void AudioChannel::SetPosSamples(std::int64_t frame) { source().SetTimeSamples(frame); }
-float AudioChannel::pos() const { return source_ ? static_cast<float>(source_->time()) : 0.0f; }
+float AudioChannel::pos() const { return live() ? static_cast<float>(live()->time()) : 0.0f; }
 
 float AudioChannel::length() const {
-    const platform::AudioClip* clip = source_ ? source_->clip() : nullptr;
+    const platform::AudioClip* clip = live() ? live()->clip() : nullptr;
     return clip ? static_cast<float>(clip->length()) : 0.0f;
 }
 
-bool AudioChannel::active() const { return source_ && source_->isPlaying(); }
-bool AudioChannel::loop() const { return source_ && source_->loop(); }
+bool AudioChannel::active() const { return live() && live()->isPlaying(); }
+bool AudioChannel::loop() const { return live() && live()->loop(); }
 
 platform::AudioMixerGroup* AudioChannel::currentMixerGroup() const {
-    return source_ ? source_->outputAudioMixerGroup() : nullptr;
+    return live() ? live()->outputAudioMixerGroup() : nullptr;
 }
 
 void AudioChannel::SetCurrentMixerGroup(platform::AudioMixerGroup* group) {

@@ -13,6 +13,8 @@
 
 #include "media/audio/audio_stream.h"
 #include "media/audio/bgm_loop.h"
+#include "platform/audio_engine.h"
+#include "platform/handle.h"
 #include "platform/scene.h"
 
 namespace bramble {
@@ -108,7 +110,9 @@ private:
 
     std::unique_ptr<IAudioStream> stream_;
     std::unique_ptr<ObjTiming> timerfade_;
-    platform::AudioSource* source_ = nullptr;
+    // The source on this object (a weak handle: the object may take it down first).
+    platform::Handle<platform::AudioSource> source_;
+    platform::AudioSource* live() const { return source_.get(); }
 };
 
 // Mixer volumes per category, ducking while a voice speaks, and the effect routing of the first

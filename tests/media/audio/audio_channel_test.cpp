@@ -192,6 +192,25 @@ TEST_F(AudioChannelTest, PauseMetaAndInvalidateKeepTheirOwnRecords) {
     EXPECT_EQ(device.Pull(2)[0], FrameValue(0));
 }
 
+TEST_F(AudioChannelTest, ChannelOutlivesItsSourceAndTheClipGoesFirst) {
+    AudioChannel& c = NewChannel(AudioChannel::ChName::sfx0, "SFX0");
+    c.SetClip(Sound(), "se", std::nullopt, 1.0f);
+    c.Play();
+    device.Pull(10);
+    scene.Destroy(c.source());
+    scene.DestroyPending();
+    EXPECT_FALSE(c.active()) << "a destroyed source reads as gone";
+    EXPECT_EQ(c.posSamples(), 0);
+    c.Stop();  // nothing left to stop: no crash
+    device.Pull(10);
+    // Destroying the whole object takes the channel and a new source down together.
+    c.Play();
+    EXPECT_TRUE(c.active());
+    scene.Destroy(c.gameObject());
+    scene.DestroyPending();
+    EXPECT_EQ(device.Pull(10)[0], 0.0f);
+}
+
 TEST_F(AudioChannelTest, PanShapesTheSides) {
     AudioChannel& c = NewChannel(AudioChannel::ChName::sfx0, "SFX0");
     c.SetClip(Sound(), "se", std::nullopt, 1.0f);

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Plays the sample game in a window on a private Xvfb display with SDL's file-writing audio
+# driver, clicks through the first lines, and checks the written samples for the music (at its
+# level) and the voices.
+#   window_sound_smoke.sh BRAMBLE_EXE SAMPLE_GAME_DIR SOUND_CHECK_EXE
+set -uo pipefail
+exe=$1
+game=$2
+check=$3
+work=$(mktemp -d)
+xvfb_pid=
+run_pid=
+cleanup() {
+  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+command -v Xvfb >/dev/null || { echo "sound smoke: Xvfb is not installed (tools/dev installs xvfb)"; exit 1; }
+command -v xdotool >/dev/null || { echo "sound smoke: xdotool is not installed (tools/dev installs it)"; exit 1; }
+
+display=
+for n in $(seq 141 190); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+done
+[ -n "$display" ] || { echo "sound smoke: no free X display number"; exit 1; }
+Xvfb ":$display" -screen 0 1600x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+  [ -e "/tmp/.X11-unix/X$display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "sound smoke: Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
+  sleep 0.05
+done
+
+DISPLAY=":$display" WAYLAND_DISPLAY= SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" \
+  timeout 60 "$exe" --game "$game" --save-dir "$work/save" --quit-after 9 >"$work/out.txt" 2>"$work/err.txt" &
+run_pid=$!
+# The reader: a click on the window every 1.5 s once the story has begun.
+sleep 2.5
+for _ in 1 2 3 4; do
+  DISPLAY=":$display" xdotool mousemove 800 450 click 1 2>/dev/null
+  sleep 1.5
+done
+wait "$run_pid"
+code=$?
+run_pid=
+echo "--- stdout"; cat "$work/out.txt"
+echo "--- stderr"; cat "$work/err.txt"
+[ "$code" -eq 0 ] || { echo "sound smoke: bramble exited with $code, not 0"; exit 1; }
+[ -s "$work/sound.raw" ] || { echo "sound smoke: nothing was written by the audio driver"; exit 1; }
+"$check" "$work/sound.raw"
