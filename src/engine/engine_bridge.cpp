@@ -12,6 +12,7 @@
 #include "platform/app_services.h"
 #include "platform/render.h"
 #include "screens/ui_adv_mode.h"
+#include "screens/ui_chapter.h"
 #include "script/read_tracker.h"
 #include "script/run_stack.h"
 #include "script/script_flags.h"
@@ -169,8 +170,7 @@ void EngineBridge::SetSpeakerThumbNormallyShown(bool shown) {
     e_.advmain->speakerThumbNormallyShown = shown;
 }
 void EngineBridge::ShowChapter(const std::string& chaptername) {
-    (void)chaptername;
-    NotYet("The chapter title card");
+    UIChapter::ShowChapter(chaptername);
 }
 void EngineBridge::ResetAdvType() {
     e_.advmain->SetBgType(UIAdv::Type::Default);
@@ -248,9 +248,57 @@ void EngineBridge::ClickADV(bool checkAdvVis) {
 }
 
 void EngineBridge::ChoiceMade(std::int32_t idx, const std::optional<std::string>& menuid) {
-    (void)menuid;
     // The chosen option's index goes to the result register lwrk[0] (local 10).
     e_.ops->flags().SetVal(10, false, idx);
+    // The answer is marked taken in the menu's own read record; the script's record stays current.
+    if (!menuid || !e_.actscr)
+        return;
+    try {
+        ReadTracker& rt = e_.actscr->readTracker();
+        const bool hadCurrent = rt.HasCurrent();
+        const std::string previous = rt.curname();
+        if (hadCurrent)
+            rt.SaveCurrent();
+        rt.SetCurrentScr(*menuid, 3);
+        rt.MarkRead(idx);
+        rt.SaveCurrent();
+        if (hadCurrent)
+            rt.SetCurrentScr(previous);
+    } catch (const std::exception& ex) {
+        log::Error("The choice of \"" + *menuid + "\" could not be marked read: " + ex.what());
+    }
+}
+
+std::int32_t EngineBridge::TextSpeed() const {
+    return e_.prefs ? e_.prefs->textSpeed.value : 60;
+}
+
+std::int32_t EngineBridge::TextColour(bool read) const {
+    if (!e_.prefs)
+        return -1;
+    return read ? e_.prefs->colorReadText.value : e_.prefs->colorUnreadText.value;
+}
+
+std::int32_t EngineBridge::WindowColour(bool alternative) const {
+    if (!e_.prefs)
+        return -1;
+    return alternative ? e_.prefs->colorAlternativeWnd.value : e_.prefs->colorNormalWnd.value;
+}
+
+bool EngineBridge::StopAutoPostChoice() const {
+    return !e_.prefs || e_.prefs->stopAutoPostChoice.value;
+}
+
+bool EngineBridge::StopSkipPostChoice() const {
+    return !e_.prefs || e_.prefs->stopSkipPostChoice.value;
+}
+
+bool EngineBridge::LineHasRead() const {
+    return e_.actscr && e_.actscr->lineHasRead;
+}
+
+void EngineBridge::SetTextWait(ObjTiming* timer, std::weak_ptr<void> life) {
+    e_.timerTxWait.Set(timer, std::move(life));
 }
 
 // --- ScriptOps::Host ---

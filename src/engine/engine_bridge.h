@@ -101,6 +101,13 @@ class EngineBridge final : public ScriptEnginePort,
     // UIAdv::Host
     void ClickADV(bool checkAdvVis) override;
     void ChoiceMade(std::int32_t idx, const std::optional<std::string>& menuid) override;
+    std::int32_t TextSpeed() const override;
+    std::int32_t TextColour(bool read) const override;
+    std::int32_t WindowColour(bool alternative) const override;
+    bool StopAutoPostChoice() const override;
+    bool StopSkipPostChoice() const override;
+    bool LineHasRead() const override;
+    void SetTextWait(ObjTiming* timer, std::weak_ptr<void> life) override;
 
     // ScriptOps::Host
     UIAdv* TextWindow() override;

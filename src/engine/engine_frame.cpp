@@ -252,7 +252,7 @@ void EngineMain::Timers(float dt) {
     }
 
     // The end of the text wait starts the auto wait.
-    if (timerTxWait && !timerTxWait->active) {
+    if (timerTxWait.pending() && !timerTxWait.running()) {
         timerTxWait.reset();
         if (autoMode) {
             float span;
@@ -392,8 +392,7 @@ bool EngineMain::ClickADV(bool checkAdvVis) {
         if (ObjTiming* wait = timerScrWait())
             wait->Done();
         DropScriptWait();
-        if (timerTxWait)
-            timerTxWait->Done();
+        timerTxWait.Done();
         if (timerAutoWait)
             timerAutoWait->Done();
         if (prefs->interruptTextClick.value)

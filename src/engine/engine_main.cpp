@@ -388,6 +388,8 @@ void EngineMain::BuildEnvironment() {
         clickanim->TextureWrap(true);
     }
     clickanim->body.SetActive(false);
+    advmain->SetClickAnim(clickanim.get());
+    advmain->SetSpeakerThumb(speakerThumb.get());
 
     // 15: the plain parts of the story.
     anim = std::make_unique<AnimatorList>();

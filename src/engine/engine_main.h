@@ -28,6 +28,7 @@
 #include "platform/scene.h"
 #include "platform/task.h"
 #include "platform/transform.h"
+#include "engine/text_wait.h"
 #include "screens/ui_adv.h"
 #include "script/script_bramble.h"
 #include "ui/ui_flow.h"
@@ -259,7 +260,7 @@ class EngineMain : public platform::Component {
     void SetScriptWaitOnAnimator(Animator& animator);
     void DropScriptWait();
     // The text wait, set by the text window while a line is still appearing.
-    void SetTextWait(std::unique_ptr<ObjTiming> timer) { timerTxWait = std::move(timer); }
+    void SetTextWait(std::unique_ptr<ObjTiming> timer) { timerTxWait.Set(std::move(timer)); }
 
     // --- State of the late start-up ---
     // The asset-pack packages are open and the UI is built.
@@ -307,7 +308,8 @@ class EngineMain : public platform::Component {
     std::unique_ptr<ScriptOps> ops;
     std::unique_ptr<RunStack> runstack;
     std::unique_ptr<ScriptBramble> actscr;
-    std::unique_ptr<ObjTiming> timerTxWait;
+    // The running line's fade-in timer (or a timer of the engine's own).
+    TextWait timerTxWait;
     std::unique_ptr<ObjTiming> timerAutoWait;
     std::unique_ptr<Backlog> backlog;
     std::unique_ptr<ReadTracker> readtrack;

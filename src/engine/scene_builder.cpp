@@ -18,6 +18,7 @@
 #include "platform/widgets.h"
 #include "screens/ui_adv.h"
 #include "screens/ui_adv_mode.h"
+#include "screens/ui_chapter.h"
 #include "ui/input_manager.h"
 #include "ui/ui_flow.h"
 
@@ -186,12 +187,23 @@ SceneObjects BuildScene(platform::Scene& scene) {
     // bottom of the screen.
     constexpr float kWindowBand = 300.0f;
     GameObject& window = BottomBandUI(scene, "window", s.advCanvas, kWindowBand);
-    StretchedUI(scene, "bg", &window).AddComponent<platform::Image>();
-    AddText(SizedUI(scene, "ADVTEXT", s.advCanvas, Vector2(1500.0f, 200.0f)));
+    StretchedUI(scene, "bg", &window).AddComponent<platform::Image>().color = platform::Color(0.05f, 0.08f, 0.1f, 0.75f);
+    // The message in the band, the name plate above its left end.
+    GameObject& advText = SizedUI(scene, "ADVTEXT", s.advCanvas, Vector2(1500.0f, 200.0f));
+    advText.rectTransform()->SetAnchoredPosition(Vector2(0.0f, -400.0f));
+    AddText(advText).SetFontSize(44);
     GameObject& nameGrp = SizedUI(scene, "NameGrp", s.advCanvas, Vector2(400.0f, 60.0f));
-    AddText(SizedUI(scene, "NAMETEXT", &nameGrp, Vector2(400.0f, 60.0f)));
+    nameGrp.rectTransform()->SetAnchoredPosition(Vector2(-550.0f, -260.0f));
+    AddText(SizedUI(scene, "NAMETEXT", &nameGrp, Vector2(400.0f, 60.0f))).SetFontSize(40);
     BottomBandUI(scene, "WndColor", s.advCanvas, kWindowBand).AddComponent<platform::RawImage>().color =
         platform::Color(0.0f, 0.0f, 0.0f, 0.5f);
+    // The chapter card: "ChapterCard" > "chapterobj" > "chapter", "digit1", "dash", "digit2".
+    GameObject& chapterCard = StretchedUI(scene, "ChapterCard", s.advCanvas);
+    GameObject& chapterobj = StretchedUI(scene, "chapterobj", &chapterCard);
+    chapterobj.AddComponent<platform::CanvasGroup>();
+    for (const char* part : {"chapter", "digit1", "dash", "digit2"})
+        SizedUI(scene, part, &chapterobj, Vector2(120.0f, 120.0f)).AddComponent<platform::Image>();
+    s.chapter = &chapterCard.AddComponent<UIChapter>();
     s.advmain = &s.advWndGrp->AddComponent<UIAdv>();
     s.advmain->SetUIFlow(s.uiflow);
 
@@ -199,6 +211,9 @@ SceneObjects BuildScene(platform::Scene& scene) {
     s.choice = &Screen(scene, "Choice", uiArea);
     for (int n = 0; n < 3; ++n) {
         GameObject& item = SizedUI(scene, "choice" + std::to_string(n), s.choice, Vector2(1000.0f, 90.0f));
+        item.rectTransform()->SetAnchoredPosition(Vector2(0.0f, 150.0f - 120.0f * static_cast<float>(n)));
+        // The item's plate takes the pointer.
+        item.AddComponent<platform::Image>().color = platform::Color(0.1f, 0.15f, 0.2f, 0.8f);
         item.AddComponent<platform::Button>();
         AddText(SizedUI(scene, "text", &item, Vector2(1000.0f, 90.0f)));
         SizedUI(scene, "selected", &item, Vector2(90.0f, 90.0f));
@@ -253,6 +268,10 @@ SceneObjects BuildScene(platform::Scene& scene) {
     flow.download = &Screen(scene, "Download", uiArea);
     flow.downloadprompt = &Screen(scene, "DownloadPrompt", uiArea);
     s.infotip = &SizedUI(scene, "InfoTip", &uiArea, Vector2(600.0f, 80.0f));
+    // The tip template: "tipobj" with its text "tx" (copied for each tip, kept hidden).
+    GameObject& tipobj = SizedUI(scene, "tipobj", s.infotip, Vector2(600.0f, 80.0f));
+    tipobj.AddComponent<platform::CanvasGroup>();
+    AddText(SizedUI(scene, "tx", &tipobj, Vector2(560.0f, 60.0f)));
     s.tips = &s.infotip->AddComponent<UITip>();
     flow.infotip = s.infotip;
     // Screens that start closed (the engine opens and wakes the others).

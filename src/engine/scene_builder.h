@@ -44,6 +44,7 @@ class UIAdv;
 class UIAdvMode;
 class UISysMenu;
 class UITip;
+class UIChapter;
 class UITitle;
 class UIGallery;
 class UIConfig;
@@ -146,6 +147,7 @@ struct SceneObjects {
     UIGallery* gallery = nullptr;
     platform::GameObject* infotip = nullptr;
     UITip* tips = nullptr;
+    UIChapter* chapter = nullptr;  // the chapter card
     platform::GameObject* shade = nullptr;  // "Shade"
     platform::RawImage* uixf = nullptr;     // "UIXF", the transition snapshot overlay
     platform::GameObject* dataText = nullptr;  // "DataText"

@@ -18,6 +18,8 @@
 #include "media/image/layer_effects.h"
 #include "media/image/image_obj.h"
 #include "media/video/video.h"
+#include "platform/render.h"
+#include "platform/render_shaders.h"
 #include "ops/command_args.h"
 #include "ops/command_host.h"
 #include "ops/commands_flow.h"
@@ -71,6 +73,17 @@ std::int32_t CutinAnimation(std::string_view name) {
     if (name == "Fade") return 1;
     if (name == "Zoom") return 2;
     throw std::invalid_argument("Not a cut-in animation: \"" + std::string(name) + "\"");
+}
+
+std::vector<ThumbStep> ThumbnailSteps(const std::vector<std::string>& args, const std::vector<std::int64_t>& positions) {
+    std::vector<ThumbStep> out;
+    for (std::size_t k = 3; k < args.size() && k - 3 < positions.size(); ++k) {
+        std::string image = args[k];
+        for (char& ch : image)
+            if (ch == ':') ch = ',';
+        out.push_back({std::move(image), static_cast<float>(positions[k - 3]) / 48000.0f});
+    }
+    return out;
 }
 
 std::int32_t RandomBelow(float value, std::int32_t bound) {
@@ -377,7 +390,7 @@ void RegisterLayerCommands(ScriptCommands& c) {
         if (!layer) return true;
         const auto& grab = c.ops().stage().grabImage;
         layer->SetImageData(grab ? grab("#000000") : nullptr, true, true);
-        pending::NotBuilt("The noise material");
+        if (layer->sr) layer->sr->SetOwnMaterial(std::make_shared<platform::Material>(platform::Shader::Find(platform::shaders::kNoise)));
         layer->SetOrder(order, false);
         layer->SetAlpha(alpha / 255.0f);
         return true;
@@ -421,11 +434,10 @@ void RegisterViewCommands(ScriptCommands& c) {
         AnimatorList* list = host.Animators();
         if (!positions || !thumb || !list) return true;
         std::vector<std::unique_ptr<Animator::MultiFadeStep>> steps;
-        // A step past the last voice position has no time of its own: it is dropped.
-        for (std::size_t k = 3; k < a.size() && k - 3 < positions->size(); ++k) {
+        for (const at::ThumbStep& t : at::ThumbnailSteps(a, *positions)) {
             auto step = std::make_unique<Animator::MultiFadeStep>();
-            step->Name = ColonsToCommas(a[k]);
-            step->Time = static_cast<float>((*positions)[k - 3]) / 48000.0f;
+            step->Name = t.image;
+            step->Time = t.time;
             step->FadeTime = fade;
             step->ChangeSpeakerThumb = false;
             steps.push_back(std::move(step));

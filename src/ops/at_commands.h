@@ -32,6 +32,15 @@ std::map<std::string, float, std::less<>> ParseEffectParameters(std::string_view
 // The cut-in animations by name (Scroll 0, Fade 1, Zoom 2); std::invalid_argument otherwise.
 std::int32_t CutinAnimation(std::string_view name);
 
+// One image step of the speaker thumbnail: the image (":" made ",") at a voice position.
+struct ThumbStep {
+    std::string image;
+    float time = 0.0f;  // seconds
+};
+// The steps of a "SetSpeakerThumbnail" line: one per argument from index 3, step k at voice
+// position k (48,000 a second). A step past the last position has no time: it is dropped.
+std::vector<ThumbStep> ThumbnailSteps(const std::vector<std::string>& args, const std::vector<std::int64_t>& positions);
+
 // A random number in 0 .. bound - 1 from a value in [0, 1] (0 for a bound of 0 or less).
 std::int32_t RandomBelow(float value, std::int32_t bound);
 

@@ -2,13 +2,15 @@
 
 // The in-game text window (on "AdvWndGrp"), its choice menu, and the line it shows.
 //
-// Lines appear at once: the per-character fade-in, fonts, colours and layout come later. Every
+// A line shows with its name plate, in the read or unread colour, in the font of the reader's
+// language (English shrunk step by step to fit), and fades in piece by piece (TextFader). Every
 // shown line reaches the text sink (speaker and message in the current language and in their
 // language-split form), so a headless run can print the story.
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,53 +19,25 @@
 #include "platform/event.h"
 #include "platform/scene.h"
 #include "platform/transform.h"
+#include "screens/adv_choice.h"
+#include "screens/text_fader.h"
 
 namespace bramble {
 
 namespace platform {
 class CanvasGroup;
+class Font;
+class Image;
 class Text;
 }  // namespace platform
+
+class ImageObj;
+class ObjTiming;
 
 class UIFlow;
 class UIAdv;
 
-// The choice menu: up to three items on the choice screen object.
-class AdvChoice {
-public:
-    struct ChoiceItem {
-        platform::GameObject* obj = nullptr;     // "choice" + N
-        platform::GameObject* objtx = nullptr;   // its child "text"
-        platform::GameObject* objstamp = nullptr;  // its child "selected"
-        platform::Text* tx = nullptr;
-    };
-
-    // Finds the items under `grp` and hides the menu.
-    AdvChoice(UIAdv& owner, platform::GameObject* grp);
-
-    // Shows the choices: mplist[0] when it has fewer than two entries, else the current
-    // language's list. An empty list or one of more than three texts throws
-    // std::invalid_argument and leaves the menu as it was.
-    void ShowMenu(const std::vector<std::vector<std::string>>& mplist, std::optional<std::string> id);
-    void HideMenu();
-    // Takes choice idx: the host stores it and marks it read, the menu hides, the story goes on.
-    void MakeChoice(std::int32_t idx);
-    void ReapplyText();
-    bool active() const;
-
-    // The texts now shown (empty when hidden) and the menu's id.
-    const std::vector<std::string>& shownTexts() const { return shown_; }
-    const std::optional<std::string>& menuid() const { return menuid_; }
-    const std::array<ChoiceItem, 3>& items() const { return items_; }
-
-private:
-    UIAdv& owner_;
-    platform::GameObject* grp_;
-    std::array<ChoiceItem, 3> items_{};
-    std::optional<std::string> menuid_;
-    std::vector<std::vector<std::string>> txcopy_;
-    std::vector<std::string> shown_;
-};
+class FrameseqSprite;
 
 class UIAdv : public platform::Component {
 public:
@@ -79,6 +53,20 @@ public:
         virtual void ChoiceMade(std::int32_t /*idx*/, const std::optional<std::string>& /*menuid*/) {}
         virtual void StopAuto() {}
         virtual void StopSkipping() {}
+        // Preferences the window reads: text speed 0..100; colours 0xRRGGBBAA held as signed
+        // integers (the message's for read and unread lines, the window's normal and
+        // alternative colours); whether a choice stops auto mode and skipping.
+        virtual std::int32_t TextSpeed() const { return 60; }
+        virtual std::int32_t TextColour(bool /*read*/) const { return -1; }
+        virtual std::int32_t WindowColour(bool /*alternative*/) const { return -1; }
+        virtual bool StopAutoPostChoice() const { return true; }
+        virtual bool StopSkipPostChoice() const { return true; }
+        virtual bool Skipping() const { return false; }
+        // The running script's current line was read before.
+        virtual bool LineHasRead() const { return false; }
+        // The engine's text wait becomes `timer` (a fade-in animator's own timer) while `life`
+        // lasts; once it expires the wait counts as ended.
+        virtual void SetTextWait(ObjTiming* /*timer*/, std::weak_ptr<void> /*life*/) {}
     };
 
     // One shown line.
@@ -106,41 +94,86 @@ public:
     void InitUI();
     void Start() override;
 
-    // Shows one line (message, speaker), both in language-split form.
+    // Shows one line (message, speaker), both in language-split form: the window shows (even
+    // when hidden by force), the name plate shows when the speaker is not empty, and the message
+    // fades in (at once while skipping).
     void ShowText(std::string_view txin, std::string_view dispnamein);
+    // Ends the running line's fade-in at once (the whole line shows, the text wait ends).
+    void FinishReveal() {
+        if (fader_) fader_->Finish();
+    }
     // Empties the message, hides the click glyph and the choice menu.
     void ClearText();
-    // Shows the last line again at once (after a language change).
+    // Shows the last line again (after a language change); a choice menu that was showing shows
+    // again and a window hidden by force stays hidden.
     void ReapplyText();
 
+    // The message as shown: "--" an em dash, a written backslash-n a line break, a narrow space
+    // after each italic run, "<T 0>" removed.
+    static std::string PrepTextTags(std::string_view text);
+    // The font of the reader's language with its size and spacing (the Japanese font gets the
+    // scene's own values back).
+    void ReinitLangFont();
+    // ReinitLangFont, the text set; in English shrunk step by step until it fits maxtextheight.
+    // Returns the step that fitted (0 when no shrinking was needed or done, 7 at the last step).
+    int EnsureTextFit(const std::string& text);
+    // The English fit steps: font size and character spacing.
+    struct FitStep {
+        int fontSize;
+        float spacing;
+    };
+    static const std::array<FitStep, 8> kFitSteps;
+
     // Shows the window unless it was hidden by force and obeyForced is set; returns whether it
-    // is shown. Fades are not built yet: at once.
+    // is shown (or fading in).
     bool AdvGrp_Show(bool obeyForced, bool fade);
     void AdvGrp_Hide(bool forced, bool fade);
     void AdvGrp_ToggleVis();
+    void AdvGrp_Fade(bool fadein, bool showSpeaker);
     void NameGrp_Hide(std::int32_t mode);
 
     Type BgType() const { return type_; }
-    void SetBgType(Type type) { type_ = type; }
+    // The window kind: the window picture takes the RGB of the alternative or the normal window
+    // colour preference.
+    void SetBgType(Type type);
+    // The window opacity (the alpha of the window picture's group).
     float Opacity() const { return opacity_; }
     void SetOpacity(float alpha);
-    void ChangeFont(std::int32_t id) { font_ = id; }
+    // The message widget takes font `id` of `fonts` (0 Chinese, 1 English, 2 Japanese).
+    void ChangeFont(std::int32_t id);
     std::int32_t font() const { return font_; }
+    // 0xRRGGBBAA held as a signed integer, split into bytes without sign extension.
+    static platform::Color ColorFromInt(std::int32_t rgba);
 
-    void ShowClickAnim() { clickAnimShown_ = true; }
-    void HideClickAnim() { clickAnimShown_ = false; }
+    void ShowClickAnim();
+    void HideClickAnim();
     bool clickAnimShown() const { return clickAnimShown_; }
+    // The click glyph and the speaker thumbnail layers of the engine (null: none).
+    void SetClickAnim(ImageObj* clickanim) { clickanim_ = clickanim; }
+    void SetSpeakerThumb(ImageObj* thumb) { speakerThumb_ = thumb; }
+    // Places the speaker thumbnail and the click glyph for a UI area of w x h reference units.
+    void UIAreaSizeChanged(float w, float h);
+    static float ClickGlyphY(float w, float h);
 
-    // Per-frame work of the window's controls (nothing yet).
-    void FrameProcesses() {}
+    // Per-frame work: the choice menu's highlight follows the selection; the pad's Up and Down
+    // move it and Enter takes it.
+    void FrameProcesses();
     // The auto-mode wait indicator starts.
     void AutoWaitStarted() { autoWaitIndicator_ = true; }
     bool autoWaitIndicator() const { return autoWaitIndicator_; }
 
     // The message now shown (empty after ClearText), in the current language.
     const std::string& advtext() const { return message_; }
-    // The whole message is shown (lines appear at once until the fade-in exists).
-    bool textFullyShown() const { return fullyShown_; }
+    // The whole message is shown (the fade-in has ended, or the line was set at once).
+    bool textFullyShown() const;
+    const TextFader* fader() const { return fader_.get(); }
+    platform::Text* messageWidget() const { return advtextWidget_; }
+    platform::Text* nameWidget() const { return nametextWidget_; }
+    platform::GameObject* namegrp() const { return namegrp_; }
+    // The three fonts (0 Chinese, 1 English, 2 Japanese); null entries when none is installed.
+    std::array<std::shared_ptr<platform::Font>, 3> fonts;
+    // The message height the English fit keeps below.
+    float maxtextheight = 200.0f;
     platform::GameObject* advcanvas() const { return advcanvas_; }
     platform::CanvasGroup* advcanvasgrp() const { return advcanvasgrp_; }
     // The window is shown: its canvas is active.
@@ -156,6 +189,8 @@ public:
 
     bool advHideForced = false;
     bool speakerThumbNormallyShown = false;
+    // The animators of the window's fades.
+    static constexpr float kFadeTime = 0.17f;
 
 private:
     Host* host_ = nullptr;
@@ -171,6 +206,15 @@ private:
     std::array<std::string, 2> histtmp_{};
     std::optional<ShownLine> lastLine_;
     TextSink sink_;
+    platform::Image* advbg_ = nullptr;
+    ImageObj* clickanim_ = nullptr;
+    ImageObj* speakerThumb_ = nullptr;
+    std::unique_ptr<TextFader> fader_;
+    std::unique_ptr<FrameseqSprite> clickAnimSeq_;
+    std::int32_t chineseFontLang_ = 2;  // the language the Chinese slot's face is for
+    int sceneFontSize_ = 0;
+    int sceneNameFontSize_ = 0;
+    float sceneLineSpacing_ = 0.0f;
     std::string message_;
     bool fullyShown_ = false;
     bool clickAnimShown_ = false;

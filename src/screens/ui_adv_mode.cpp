@@ -5,7 +5,7 @@
 
 namespace bramble {
 
-UITip* UITip::inst = nullptr;
+
 
 void UIAdvMode::InitUI() {
     log::InfoOnce("The mode panel's buttons are not built yet.");
@@ -30,19 +30,6 @@ void UISysMenu::ShowSysMenu(bool singleScriptRun) {
 void UISysMenu::SetActive(bool show) {
     visible = show;
     gameObject().SetActive(show);
-}
-
-UITip::~UITip() {
-    if (inst == this) inst = nullptr;
-}
-
-void UITip::Start() {
-    if (!inst) inst = this;
-}
-
-void UITip::ShowTip(std::string infotext, std::string iconpath, std::int32_t priority, float t, float delay) {
-    if (!inst) return;
-    inst->shown_.push_back(TipItem{std::move(infotext), std::move(iconpath), priority, t, delay});
 }
 
 }  // namespace bramble

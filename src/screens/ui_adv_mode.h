@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/scene.h"
+#include "screens/ui_tip.h"
 
 namespace bramble {
 
@@ -44,29 +45,6 @@ public:
     bool visible = false;
     // The name of the button selected when the menu opens.
     const char* defselobj = "save";
-};
-
-// Pop-up tips ("Quicksave completed"). Nothing is drawn yet: the live instance records the tip.
-class UITip : public platform::Component {
-public:
-    struct TipItem {
-        std::string infotext;
-        std::string iconpath;
-        std::int32_t priority = 0;
-        float t = 0.0f;
-        float delay = 0.0f;
-    };
-
-    ~UITip() override;
-    void Start() override;
-    // Shows a tip on the live instance; nothing when there is none.
-    static void ShowTip(std::string infotext, std::string iconpath, std::int32_t priority, float t, float delay);
-    const std::vector<TipItem>& shown() const { return shown_; }
-
-    static UITip* inst;
-
-private:
-    std::vector<TipItem> shown_;
 };
 
 }  // namespace bramble

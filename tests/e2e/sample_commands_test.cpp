@@ -32,6 +32,7 @@ RunOptions SampleOptions(const fs::path& save) {
     options.lang = 0;
     options.saveDir = save.string();
     options.maxFrames = 5000;
+    options.choices = {1};  // the story's choice of seeds
     return options;
 }
 

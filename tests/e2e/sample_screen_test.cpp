@@ -22,6 +22,7 @@
 #include "platform/transform.h"
 #include "platform/ui/event_system.h"
 #include "platform/widgets.h"
+#include "prefs/engine_prefs.h"
 #include "ui/scroll_helpers.h"
 #include "ui/ui_define.h"
 #include "ui/ui_flow.h"
@@ -55,6 +56,7 @@ protected:
         options.lang = 0;
         options.saveDir = (fs::temp_directory_path() / ("bramble-e2e-screen-" + std::to_string(::getpid()))).string();
         options.maxFrames = 5000;
+        options.choices = {1};  // the story's choice of seeds
         UIEnvironment::loadImage = DecodeFromGame;
     }
     ~SampleScreen() override {
@@ -69,6 +71,9 @@ protected:
 TEST_F(SampleScreen, OpensOverTheStoryAndItsWidgetsWork) {
     HeadlessSession session(options, [&](const std::string& line) { lines.push_back(line); });
     while (lines.empty()) ASSERT_FALSE(session.Step().has_value()) << session.message();
+    // A reader with the fastest text: each line is whole within a frame.
+    session.engine().prefs->textSpeed.value = 100;
+    session.objects().advmain->FinishReveal();
     for (int i = 0; i < 3; ++i) ASSERT_FALSE(session.Step().has_value());
     UIFlow& flow = *session.objects().uiflow;
     ASSERT_TRUE(flow.advOnTop());

@@ -45,6 +45,7 @@ TEST(SampleSound, MusicAndVoicesAreHeardWhereTheStoryPlaysThem) {
     options.lang = 0;
     options.saveDir = save.path().string();
     options.maxFrames = 5000;
+    options.choices = {1};  // the story's choice of seeds
     std::vector<float> heard;
     std::vector<std::size_t> lineStarts;  // the heard frame at which each line was shown
     {

@@ -39,6 +39,9 @@ const std::vector<std::string> kEnglish = {
     "【Tomas】Your grandmother planted the first seed here. Every spring, it still remembers her.",
     "【Mina】Then I will help it remember. Next spring, and every spring after that.",
     "Outside, the first star appeared above the dripping glass.",
+    "Mina held up two paper packets of seeds.",
+    "Which seeds shall we sow first, Grandpa?",
+    "【Tomas】Sunflowers, then. They turn to the light, as she did.",
     "— End of the first chapter —",
 };
 
@@ -55,6 +58,9 @@ const std::vector<std::string> kJapanese = {
     "。",
     "【ミナ】じゃあ、わたしも手伝う。来年の春も、その次の春も。",
     "外では、しずくの垂れるガラスの上に一番星が光った。",
+    "ミナは種の紙袋を二つ掲げた。",
+    "おじいちゃん、どの種から蒔こうか？",
+    "【トーマス】豆か。あの人のように、あきらめずに登っていく。",
     "―― 第一章　おわり ――",
 };
 
@@ -88,8 +94,9 @@ struct Played {
     bool newGame = false;
 };
 
-Played PlayInProcess(std::optional<int> lang) {
+Played PlayInProcess(std::optional<int> lang, std::vector<int> choices) {
     RunOptions options;
+    options.choices = std::move(choices);
     options.gameDir = BRAMBLE_SAMPLE_GAME;
     options.headless = true;
     options.lang = lang;
@@ -108,12 +115,13 @@ TEST(SampleStory, PlaysInEnglishAndJapanese) {
     struct Case {
         const char* name;
         int lang;
+        std::vector<int> choices;  // the seeds: 1 sunflowers, 2 beans
         const std::vector<std::string>* story;
     };
-    const Case cases[] = {{"en", 0, &kEnglish}, {"jp", 1, &kJapanese}};
+    const Case cases[] = {{"en", 0, {1}, &kEnglish}, {"jp", 1, {2}, &kJapanese}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Played p = PlayInProcess(c.lang);
+        Played p = PlayInProcess(c.lang, c.choices);
         EXPECT_EQ(p.code, kExitStoryEnded) << p.message;
         EXPECT_TRUE(p.newGame);
         EXPECT_EQ(p.lines, *c.story);
@@ -192,10 +200,20 @@ std::vector<std::string> Messages(const std::string& err) {
 
 TEST(SampleStory, CommandPrintsTheStoryAndExitsZero) {
     const fs::path save = FreshFolder("save");
-    CommandResult r = RunBramble(std::string("--game '") + BRAMBLE_SAMPLE_GAME +
-                                 "' --headless --lang en --save-dir '" + save.string() + "'");
+    const std::string args =
+        std::string("--game '") + BRAMBLE_SAMPLE_GAME + "' --headless --lang en --save-dir '" + save.string() + "'";
+    CommandResult r = RunBramble(args + " --choices 1");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(SplitLines(r.out), kEnglish);
+    // The other answer takes the other branch; no answer left is a clear failure.
+    r = RunBramble(args + " --choices 2");
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> beans = kEnglish;
+    beans[beans.size() - 2] = "【Tomas】Beans, then. They climb and never give up, as she did.";
+    EXPECT_EQ(SplitLines(r.out), beans);
+    r = RunBramble(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("--choices has no answer left"), std::string::npos) << r.err;
     fs::remove_all(save);
 }
 

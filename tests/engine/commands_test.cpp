@@ -17,6 +17,8 @@
 #include "media/image/animator.h"
 #include "media/image/image_obj.h"
 #include "media/image/screen_effects.h"
+#include "platform/render.h"
+#include "platform/render_shaders.h"
 #include "ops/script_ops.h"
 #include "screens/ui_adv.h"
 #include "script/script_bramble.h"
@@ -100,6 +102,10 @@ TEST(Commands, AtCommandsOfTheStoryFlow) {
              EXPECT_GE(Local(*r.e, 10), 0);
              EXPECT_LE(Local(*r.e, 10), 2);
          }},
+        // The generator is seeded once: two calls in the same clock tick differ.
+        {"random numbers do not repeat within a tick",
+         "@GetRandomNumber 1000000\nlwrk[1] = lwrk[0]\n@GetRandomNumber 1000000\n【A】x\n",
+         [](StoryRun& r) { EXPECT_NE(Local(*r.e, 10), Local(*r.e, 11)); }},
         {"routes done add up the first five globals",
          "gflg[1] = 1\ngflg[3] = 1\ngflg[5] = 1\ngflg[6] = 1\n@GetRoutesDone\n【A】x\n",
          [](StoryRun& r) { EXPECT_EQ(Local(*r.e, 10), 3); }},
@@ -175,6 +181,45 @@ TEST(Commands, AtCommandsOfLayersAudioAndView) {
              EXPECT_EQ(r.e->achannels.bgm->effect, AudioEffect::None);
              EXPECT_EQ(r.h.text(), "x");
          }},
+        {"a noise layer", "@ActivateNoise 1,4,51\n【A】x\n",
+         [](StoryRun& r) {
+             ImageObj& layer = *r.e->chars[11];
+             EXPECT_NE(layer.GetImage(), nullptr);
+             EXPECT_FLOAT_EQ(layer.alpha(), 0.2f);
+             ASSERT_NE(layer.sr, nullptr);
+             ASSERT_NE(layer.sr->material(), nullptr);
+             EXPECT_EQ(layer.sr->material()->shader()->name(), platform::shaders::kNoise);
+         }},
+        {"a frame sequence sprite takes an opacity", "@DrawSpriteEx 3,#00ff00,0,0,10,20,0,0,0,0,0,0,0,0,0,64,5,0,false\n【A】x\n",
+         [](StoryRun& r) { EXPECT_FLOAT_EQ(r.e->chars[13]->alpha(), 0.25f); }},
+        {"a sprite hidden with its state kept",
+         "@DrawSprite 2,#ff0000,0,10,20,0,0,0,0,0,0,0,0,5,0,false\n@HideButKeepState 12\n【A】x\n",
+         [](StoryRun& r) {
+             EXPECT_EQ(r.e->chars[12]->GetImage(), nullptr);
+             EXPECT_EQ(r.e->chars[12]->order, 5);
+         }},
+        {"a cut-in shown and destroyed", "@ShowCutin 3,#0000ff,0,0,1,Fade,1,0,300,false\n【A】x\n",
+         [](StoryRun& r) {
+             ASSERT_NE(r.e->chars[3]->clip, nullptr);
+             r.e->ops->commands().DoCmd("DeleteCutin", {"3"});
+             EXPECT_EQ(r.e->chars[3]->clip, nullptr);
+         }},
+        {"a move list run on a sprite",
+         "@DrawSprite 2,#ff0000,0,10,20,0,0,0,0,0,0,0,0,5,0,false\n@RegisterRouteInfo 100,0,500\n"
+         "@StartMovementOfBSByRouteInfo 12\n【A】x\n",
+         [](StoryRun& r) {
+             EXPECT_TRUE(r.e->AnimatorExists("mv_" + r.e->chars[12]->Name()));
+             EXPECT_TRUE(Animator::MoveList().empty());
+         }},
+        {"the window hidden and shown again", "@DisableWindow\n@EnableWindow\n【A】x\n",
+         [](StoryRun& r) {
+             EXPECT_FALSE(r.e->advmain->shown());
+             // Each waits 200 ms; then the line shows in the window.
+             EXPECT_TRUE(r.h.FramesUntil([&] { return r.h.text() == "x"; }, 60));
+             EXPECT_TRUE(r.e->advmain->shown());
+         }},
+        {"a missing image archive is a logged error", "@OpenArchive nosuch\n【A】x\n",
+         [](StoryRun& r) { EXPECT_EQ(r.h.text(), ""); }},
         {"the speaker thumbnail suppressed", "@SuppressSpeakerThumbnail\n【A】x\n",
          [](StoryRun& r) { EXPECT_TRUE(r.e->ops->SpeakerThumbSuppressed); }},
     };
@@ -198,6 +243,8 @@ TEST(Commands, WaitsOfPlainCommands) {
         {"wait TIME:-1\n【A】x\n", static_cast<float>(INT_MAX) / 1000.0f},
         {"flash INT:100 REP:2\n【A】x\n", 0.4f},
         {"film TYPE:3 TIME:300\n【A】x\n", 0.3f},
+        // "execute" waits for the longest running animation: the shake that does not wait itself.
+        {"quake LEVEL:4 TIME:700\nexecute\n【A】x\n", 0.7f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -206,6 +253,15 @@ TEST(Commands, WaitsOfPlainCommands) {
         EXPECT_EQ(r.h.text(), "");
         ASSERT_NE(r.e->timerScrWait(), nullptr);
         EXPECT_FLOAT_EQ(r.e->timerScrWait()->te, c.seconds);
+    }
+}
+
+TEST(Commands, ExecuteWithoutAWaitAndWithNothingRunning) {
+    for (const char* script : {"quake LEVEL:4 TIME:700\nexecute WAIT:false\n【A】x\n", "execute\n【A】x\n"}) {
+        SCOPED_TRACE(script);
+        StoryRun r(script);
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.h.text(), "x");
     }
 }
 

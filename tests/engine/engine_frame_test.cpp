@@ -269,6 +269,7 @@ TEST(EngineFrame, IdleContinueBlockers) {
         EngineHarness h(GameWithMain(kFourLines));
         EngineMain& e = h.Create();
         ASSERT_TRUE(h.StartNewGame());
+        h.Frames(15);  // the text window's fade-in ends
         e.advmain->ClearText();
         c.block(h);
         const std::size_t before = h.shown.size();
@@ -280,6 +281,7 @@ TEST(EngineFrame, IdleContinueBlockers) {
     EngineHarness h(GameWithMain(kFourLines));
     EngineMain& e = h.Create();
     ASSERT_TRUE(h.StartNewGame());
+    h.Frames(15);  // the text window's fade-in ends
     e.advmain->ClearText();
     Animator& ui = e.anim->Queue(Generic("fi_ui", 9.0f), 0, true, false);
     ui.uianim = true;

@@ -121,6 +121,8 @@ class EngineHarness {
         objects.advmain->SetTextSink([this](const UIAdv::ShownLine& line) {
             shown.push_back(line.speaker.empty() ? line.message
                                                  : "【" + line.speaker + "】" + line.message);
+            if (revealLinesAtOnce)
+                objects.advmain->FinishReveal();
         });
         return *engine;
     }
@@ -156,12 +158,21 @@ class EngineHarness {
         });
     }
 
-    // The new game after the title, run to its first line.
+    // The new game after the title, run to its first line, fully revealed (the line's fade-in
+    // and with it the text wait ended).
     bool StartNewGame() {
         if (!ReachTitle())
             return false;
         engine->NewGame();
         return true;
+    }
+
+    // Frames until the shown line's fade-in has ended and the engine has let go of its text wait
+    // (at once when no line is showing).
+    bool RevealLine() {
+        if (text().empty())
+            return true;
+        return FramesUntil([this] { return objects.advmain->textFullyShown() && !engine->timerTxWait.pending(); }, 600);
     }
 
     const std::string& text() const { return objects.advmain->advtext(); }
@@ -177,6 +188,9 @@ class EngineHarness {
     EngineEnvironment env;
     EngineMain* engine = nullptr;
     std::vector<std::string> shown;
+    // Each line shows whole at once, as a reader who waits for every line sees it (tests of the
+    // fade-in itself turn this off).
+    bool revealLinesAtOnce = true;
 };
 
 // A game whose "main" is the given script text.

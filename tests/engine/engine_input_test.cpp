@@ -120,6 +120,7 @@ TEST(EngineInput, PadInTheStory) {
         {"Cancel otherwise goes back a screen, here hiding the text window",
          [](EngineHarness& h, Pad& p) { Tap(h, p, kCancel); },
          [](EngineHarness& h) {
+             h.Frames(15);  // the window fades out over 0.17 s
              EXPECT_FALSE(h.objects.advmain->shown());
              EXPECT_EQ(h.text(), "one");
          }},

@@ -49,6 +49,7 @@ TEST(EnginePrefetch, LookAheadFollowsTheAnimations) {
         EngineHarness h(GameWithMain("【A】one\n【A】two\n【A】three\n"), options);
         EngineMain& e = h.Create();
         ASSERT_TRUE(h.StartNewGame());
+        h.Frames(15);  // the text window's fade-in ends
         std::vector<std::pair<std::int32_t, std::int32_t>> calls;
         e.actscr->SetPrefetcher(std::make_unique<Recorder>(&calls));
         if (c.animate) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "prefs/engine_prefs.h"
 #include "prefs/pref_container.h"
 #include "engine/scene_builder.h"
@@ -133,8 +134,14 @@ TEST(SceneBuilder, ChoiceMenuShowsOneToThreeItemsAndReportsTheChoice) {
     adv.SetHost(&host);
     adv.InitUI();
     AdvChoice& choice = adv.choice();
-    EXPECT_THROW(choice.ShowMenu({{}}, std::nullopt), std::invalid_argument);
-    EXPECT_THROW(choice.ShowMenu({{"a", "b", "c", "d"}}, std::nullopt), std::invalid_argument);
+    {
+        // An empty or over-long list is a logged script error; no menu shows.
+        log::Capture cap;
+        EXPECT_FALSE(choice.ShowMenu({{}}, std::nullopt));
+        EXPECT_FALSE(choice.ShowMenu({{"a", "b", "c", "d"}}, std::nullopt));
+        EXPECT_NE(cap.text().find("not 0"), std::string::npos) << cap.text();
+        EXPECT_NE(cap.text().find("not 4"), std::string::npos) << cap.text();
+    }
     EXPECT_FALSE(choice.active());
 
     choice.ShowMenu({{"Left", "Right"}}, std::string("sel1"));

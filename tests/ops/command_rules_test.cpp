@@ -162,6 +162,18 @@ TEST(CommandRulesTest, EffectParametersAndCutinNames) {
     EXPECT_THROW(at::CutinAnimation("zoom"), std::invalid_argument);
 }
 
+TEST(CommandRulesTest, ThumbnailStepsBeyondTheVoicePositionsAreDropped) {
+    const std::vector<std::string> args = {"200", "true", "mina", "mina:smile", "mina:sad", "mina:angry"};
+    const auto steps = at::ThumbnailSteps(args, {24000, 96000});
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].image, "mina,smile");
+    EXPECT_FLOAT_EQ(steps[0].time, 0.5f);
+    EXPECT_EQ(steps[1].image, "mina,sad");
+    EXPECT_FLOAT_EQ(steps[1].time, 2.0f);
+    EXPECT_TRUE(at::ThumbnailSteps(args, {}).empty());
+    EXPECT_TRUE(at::ThumbnailSteps({"200", "true", "mina"}, {1, 2}).empty());
+}
+
 TEST(CommandRulesTest, RandomNumbersStayBelowTheBound) {
     struct Case {
         float value;

@@ -179,6 +179,12 @@ void Video::Update() {
 }
 
 void Video::OnDisable() {
+    // Going with the scene: the parts the host reaches may be gone already.
+    if (destroyRequested()) {
+        vplay_.reset();
+        active_ = false;
+        return;
+    }
     // However the object goes inactive (the movie's end, a click, a restore), its screen leaves the
     // stack with it.
     if (host_) {

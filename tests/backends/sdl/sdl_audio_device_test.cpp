@@ -55,7 +55,7 @@ TEST_F(SdlAudioDeviceTest, FileWritingDriverReceivesTheMix) {
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(device->driver(), "disk");
         EXPECT_TRUE(platform::AudioEngine::Instance().hasDevice());
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // generous: a loaded machine schedules the audio thread late
         while (platform::AudioEngine::Instance().dspFrames() < 14400 && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -1,0 +1,138 @@
+// The sample story's text window drawn by the OpenGL device: the engine plays the sample headless
+// while the GL device (EGL, no window) draws the screen; what the text, the name plate and the
+// choice menu add to the picture is measured by drawing the frame with and without them.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/gl/gl_device.h"
+#include "engine/engine_main.h"
+#include "engine/headless_runner.h"
+#include "engine/run_options.h"
+#include "ops/script_ops.h"
+#include "platform/render_device.h"
+#include "platform/transform.h"
+#include "platform/widgets.h"
+#include "screens/ui_adv.h"
+
+namespace bramble {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TextPixels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        try {
+            device_ = gl::GlDevice::Headless(960, 540);
+        } catch (const std::exception& e) {
+            GTEST_SKIP() << "no EGL / OpenGL 3.3 here: " << e.what();
+        }
+        platform::RenderDevice::SetCurrent(device_.get());
+        save_ = fs::temp_directory_path() / ("bramble_text_pixels_" + std::to_string(::getpid()));
+        fs::remove_all(save_);
+        RunOptions options;
+        options.gameDir = BRAMBLE_SAMPLE_GAME;
+        options.headless = true;
+        options.lang = 0;
+        options.saveDir = save_.string();
+        options.maxFrames = 6000;
+        session_ = std::make_unique<HeadlessSession>(options, [this](const std::string& l) { lines_.push_back(l); });
+    }
+    void TearDown() override {
+        session_.reset();
+        platform::RenderDevice::SetCurrent(nullptr);
+        device_.reset();
+        fs::remove_all(save_);
+    }
+
+    UIAdv& adv() { return *session_->objects().advmain; }
+
+    bool StepUntil(const std::function<bool()>& ready, int limit = 3000) {
+        for (int i = 0; i < limit; ++i) {
+            if (ready()) return true;
+            if (session_->Step()) return false;
+        }
+        return false;
+    }
+
+    std::vector<std::uint8_t> Frame() {
+        device_->RenderFrame(session_->scene());
+        return device_->ReadScreen(platform::PixelRect{0, 0, device_->screenWidth(), device_->screenHeight()});
+    }
+    // Pixels that change when `hide` takes something away (and `show` puts it back).
+    int Coverage(const std::function<void()>& hide, const std::function<void()>& show) {
+        const auto with = Frame();
+        hide();
+        const auto without = Frame();
+        show();
+        int n = 0;
+        for (std::size_t i = 0; i + 3 < with.size(); i += 4) {
+            const int d = std::abs(with[i] - without[i]) + std::abs(with[i + 1] - without[i + 1]) +
+                          std::abs(with[i + 2] - without[i + 2]);
+            if (d > 24) ++n;
+        }
+        return n;
+    }
+    int TextCoverage() {
+        platform::Text& tx = *adv().messageWidget();
+        const std::string saved = tx.text();
+        return Coverage([&] { tx.SetText(""); }, [&] { tx.SetText(saved); });
+    }
+
+    std::unique_ptr<gl::GlDevice> device_;
+    fs::path save_;
+    std::unique_ptr<HeadlessSession> session_;
+    std::vector<std::string> lines_;
+};
+
+TEST_F(TextPixels, RevealNamePlateAndChoiceOnScreen) {
+    // The first line part-way through its reveal: some pieces opaque, the last ones not yet.
+    ASSERT_TRUE(StepUntil([&] {
+        const std::string& t = adv().messageWidget()->text();
+        return !lines_.empty() && adv().shown() && t.find("<alpha=#ff>") != std::string::npos &&
+               t.rfind("<alpha=#00>") != std::string::npos && t.rfind("<alpha=#00>") > t.size() / 2;
+    }));
+    const int half = TextCoverage();
+    adv().FinishReveal();
+    const int full = TextCoverage();
+    EXPECT_GT(half, 50);
+    EXPECT_GT(full, half + half / 4) << "half " << half << ", full " << full;
+
+    // Mina's first line: her name plate is drawn.
+    ASSERT_TRUE(StepUntil([&] { return lines_.size() >= 2; })) << session_->message();
+    adv().FinishReveal();
+    ASSERT_TRUE(adv().namegrp()->activeSelf());
+    platform::GameObject& plate = *adv().namegrp();
+    EXPECT_GT(Coverage([&] { plate.SetActive(false); }, [&] { plate.SetActive(true); }), 30);
+
+    // The choice of seeds: the menu is drawn and answered with the keys on its second item.
+    AdvChoice& choice = adv().choice();
+    ASSERT_TRUE(StepUntil([&] { return choice.active(); }, 5000)) << session_->message();
+    platform::GameObject* menu = session_->objects().uiflow->choice;
+    EXPECT_GT(Coverage([&] { menu->SetActive(false); }, [&] { menu->SetActive(true); }), 1000);
+    // Down twice (the first selects the first item), then confirm.
+    choice.Navigate(1);
+    choice.Navigate(1);
+    choice.FrameActions();
+    EXPECT_EQ(choice.curobj(), choice.items()[1].obj);
+    choice.Submit();
+    EXPECT_FALSE(choice.active());
+    EXPECT_EQ(session_->engine().ops->flags().GetVal(10, false), 1);
+
+    // The beans branch is taken and the story ends.
+    EXPECT_EQ(session_->Run(), kExitStoryEnded) << session_->message();
+    ASSERT_GE(lines_.size(), 2u);
+    EXPECT_EQ(lines_[lines_.size() - 2], "【Tomas】Beans, then. They climb and never give up, as she did.");
+}
+
+}  // namespace
+}  // namespace bramble
