@@ -157,7 +157,7 @@ void BM_BackgroundSwap(benchmark::State& state) {
     for (auto _ : state) {
         auto buffer = ImageData::DecodeToBuffer(std::make_unique<MemoryStream>(file));
         auto next = std::make_shared<ImageData>();
-        next->ImageFromBuffer("bg", *buffer);
+        next->ImageFromBuffer("bg", std::move(*buffer));
         next->RefUp();
         ImageData::Release(shown);
         shown = std::move(next);

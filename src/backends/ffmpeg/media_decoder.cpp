@@ -22,8 +22,9 @@ namespace bramble::ffmpeg {
 namespace {
 
 constexpr int kIoBufferSize = 64 * 1024;
-// Pictures larger than this are refused before any pixel buffer is allocated.
-constexpr std::int64_t kMaxPixels = 16384LL * 16384LL;
+// Pictures larger than this are refused before any pixel buffer is allocated (by the decoder
+// itself too, which checks its max_pixels before it allocates a frame).
+constexpr std::int64_t kMaxPixels = 8192LL * 8192LL;
 
 void QuietLibraryOnce() {
     static std::once_flag once;
@@ -130,6 +131,7 @@ bool OpenCodec(Decoder& d, AVMediaType type) {
     if (d.codec == nullptr) return false;
     if (avcodec_parameters_to_context(d.codec, stream->codecpar) < 0) return false;
     d.codec->thread_count = 1;
+    d.codec->max_pixels = kMaxPixels;
     if (avcodec_open2(d.codec, decoder, nullptr) < 0) return false;
     d.timeBase = stream->time_base;
     d.startTime = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
@@ -174,6 +176,8 @@ bool OpenAudio(Decoder& d) {
     } else if (d.format->duration != AV_NOPTS_VALUE && d.format->duration > 0) {
         d.length = av_rescale_q(d.format->duration, AV_TIME_BASE_Q, AVRational{1, d.freq});
     }
+    // Samples the encoder put before the sound (Opus pre-skip) are not part of it.
+    if (stream->codecpar->initial_padding > 0) d.length -= stream->codecpar->initial_padding;
     d.length = std::clamp<std::int64_t>(d.length, 0, INT32_MAX);
     return OpenResampler(d);
 }
@@ -215,15 +219,26 @@ bool DecodeNext(Decoder& d) {
     }
 }
 
+// The sample frame of a frame's first sample, or -1 when it has no time. The first frame after a
+// start or a seek may have had samples cut from its front (Opus pre-skip) without its time
+// moving: the cut is what its packet lasted beyond the samples left.
 std::int64_t FramePosition(const Decoder& d, const AVFrame& frame) {
     std::int64_t pts = frame.best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) pts = frame.pts;
     if (pts == AV_NOPTS_VALUE) return -1;
-    return av_rescale_q(pts - d.startTime, d.timeBase, AVRational{1, d.freq});
+    std::int64_t position = av_rescale_q(pts - d.startTime, d.timeBase, AVRational{1, d.freq});
+    if (frame.pkt_duration > 0) {
+        const std::int64_t lasted = av_rescale_q(frame.pkt_duration, d.timeBase, AVRational{1, d.freq});
+        if (lasted > frame.nb_samples) position += lasted - frame.nb_samples;
+    }
+    return position;
 }
 
 void RestartAt(Decoder& d, std::int64_t from, bool fromStart) {
-    const std::int64_t target = fromStart ? 0 : from;
+    // Decoders that need to run in before they are exact (Opus) are started that much earlier;
+    // what they give before `from` is dropped.
+    const std::int64_t preroll = std::max(0, d.format->streams[d.streamIndex]->codecpar->seek_preroll);
+    const std::int64_t target = fromStart ? 0 : std::max<std::int64_t>(0, from - preroll);
     const std::int64_t ts = av_rescale_q(target, AVRational{1, d.freq}, d.timeBase) + d.startTime;
     if (av_seek_frame(d.format, d.streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0) {
         av_seek_frame(d.format, -1, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_BYTE);

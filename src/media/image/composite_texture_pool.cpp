@@ -92,7 +92,8 @@ void CompositeTexturePool::Put(std::shared_ptr<platform::Texture> tex) {
 
 void CompositeTexturePool::Put(std::shared_ptr<platform::RenderTexture> rt) {
     if (!rt) return;
-    rt->pixels.clear();  // contents discarded
+    rt->DiscardContents();
+    rt->pixels.clear();
     Entry& entry = GetOrCreateEntry(rt->width(), rt->height());
     if (!entry.rt) {
         entry.rt = std::move(rt);

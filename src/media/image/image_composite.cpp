@@ -8,6 +8,8 @@
 #include "core/error.h"
 #include "core/log.h"
 #include "platform/render.h"
+#include "platform/render_device.h"
+#include "platform/render_shaders.h"
 #include "platform/scene.h"
 
 namespace bramble {
@@ -21,8 +23,8 @@ platform::GameObject* RootNamed(platform::Scene& scene, std::string_view name) {
     return nullptr;
 }
 
-std::shared_ptr<platform::Material> OwnMaterial(const char* shader) {
-    return std::make_shared<platform::Material>(platform::Shader::Find(shader), shader);
+std::shared_ptr<platform::Material> OwnMaterial(std::string_view shader) {
+    return std::make_shared<platform::Material>(platform::Shader::Find(shader), std::string(shader));
 }
 
 std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
@@ -95,7 +97,7 @@ void ImageComposite::ImgLayer::SetImageDataSubsect(std::shared_ptr<ImageData> id
     SetImageData(std::move(idata), platform::Vector2(0.0f, 0.0f));
     if (!image_ || sheetW <= 0 || sheetH <= 0) return;
     // A material of our own for this use, kept (and freed) with the layer's image.
-    ownMaterial_ = OwnMaterial("TexStatic");
+    ownMaterial_ = OwnMaterial(platform::shaders::kTexStatic);
     sr->SetSharedMaterial(ownMaterial_);
 
     const float w = spec.w;
@@ -136,9 +138,14 @@ ImageComposite::ImageComposite(Imaging& imaging, platform::Scene& scene)
 
 ImageComposite::ImageComposite(Imaging& imaging, platform::GameObject& compgrp, platform::Camera& camera)
     : imaging_(imaging), rcam_(camera), compobj_(compgrp) {
-    staticMaterial_ = OwnMaterial("zzStatic");
-    multiplyMaterial_ = OwnMaterial("zzStaticMul");
+    staticMaterial_ = OwnMaterial(platform::shaders::kStatic);
+    multiplyMaterial_ = OwnMaterial(platform::shaders::kStaticMul);
     for (std::int32_t i = 0; i < kLayers; ++i) layers_[static_cast<std::size_t>(i)] = std::make_unique<ImgLayer>(*this, i);
+    // The layers live on an engine layer of their own that only the composite camera sees.
+    compobj_.SetLayer(kEngineLayer);
+    for (auto& layer : layers_) layer->layerobj->SetLayer(kEngineLayer);
+    rcam_.cullingMask = 1u << static_cast<std::uint32_t>(kEngineLayer);
+    rcam_.backgroundColor = platform::Color::clear();
     Reset();
     // Warm-up: one render into a small target.
     auto warm = std::make_shared<platform::RenderTexture>(16, 32, 0);
@@ -166,6 +173,7 @@ void ImageComposite::Grow(platform::Vector3 p) {
 
 void ImageComposite::AddLayer(std::string_view fname, std::int32_t layerIdx, platform::Vector2 offset) {
     if (layerIdx < 0 || layerIdx >= kLayers) throw std::out_of_range("Composite layer out of range");
+    building_ = true;
     ImgLayer& layer = *layers_[static_cast<std::size_t>(layerIdx)];
     auto face = imaging_.faceidx.find(fname);
     if (face != imaging_.faceidx.end()) {
@@ -198,6 +206,7 @@ void ImageComposite::Reset() {
     for (auto& layer : layers_) layer->SetImageData(nullptr, platform::Vector2(0.0f, 0.0f));
     activelayers = 0;
     areaMin_ = areaMax_ = platform::Vector3(0.0f, 0.0f, 0.0f);
+    building_ = false;
 }
 
 void ImageComposite::Using(bool locking) {
@@ -234,20 +243,27 @@ std::shared_ptr<platform::Texture> ImageComposite::CreateTex(bool allowpad, std:
     platform::Transform& camera = rcam_.gameObject().transform();
     const platform::Vector3 kept = camera.localPosition();
     camera.SetLocalPosition(platform::Vector3(centre.x, centre.y, kept.z));
+    // The copy from the render texture into a texture of the same size. With a render device
+    // the camera draws on it and the device copies; without one (headless) the layers are drawn
+    // here the same way.
+    auto tex = CompositeTexturePool::GetTex({width, height});
+    platform::RenderDevice* device = platform::RenderDevice::Current();
     rcam_.gameObject().SetActive(true);
     rcam_.Render();
-    DrawLayers(*rt, centre);
+    if (device == nullptr) DrawLayers(*rt, centre);
     rcam_.gameObject().SetActive(false);
     rcam_.targetTexture = previous;
-
-    // The copy from the render texture into a texture of the same size.
-    auto tex = CompositeTexturePool::GetTex({width, height});
-    tex->pixels.resize(rt->pixels.size());
-    for (std::size_t i = 0; i + 3 < rt->pixels.size(); i += 4) {
-        tex->pixels[i] = rt->pixels[i + 1];
-        tex->pixels[i + 1] = rt->pixels[i + 2];
-        tex->pixels[i + 2] = rt->pixels[i + 3];
-        tex->pixels[i + 3] = rt->pixels[i];
+    if (device != nullptr) {
+        platform::CopyTexture(*rt, *tex);
+    } else {
+        tex->pixels.resize(rt->pixels.size());
+        for (std::size_t i = 0; i + 3 < rt->pixels.size(); i += 4) {
+            tex->pixels[i] = rt->pixels[i + 1];
+            tex->pixels[i + 1] = rt->pixels[i + 2];
+            tex->pixels[i + 2] = rt->pixels[i + 3];
+            tex->pixels[i + 3] = rt->pixels[i];
+        }
+        tex->Touch();
     }
     CompositeTexturePool::Put(std::move(rt));
     Reset();

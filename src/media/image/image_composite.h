@@ -30,6 +30,8 @@ class ImageComposite {
 public:
     static constexpr std::int32_t kLayers = 6;
     static constexpr std::int32_t kPad = 4;
+    // The engine layer of the layer objects; the composite camera culls in only this one.
+    static constexpr std::int32_t kEngineLayer = 30;
 
     class ImgLayer {
     public:
@@ -77,6 +79,8 @@ public:
                                                  std::shared_ptr<platform::RenderTexture>& comprt);
     // Every layer gets no image; the box shrinks to the origin.
     void Reset();
+    // Layers were added since the last reset (a composite is being made).
+    bool building() const { return building_; }
     // Locks (true) or unlocks (false) the renderer while a composite is made.
     void Using(bool locking);
 
@@ -105,6 +109,7 @@ private:
     std::shared_ptr<platform::Material> staticMaterial_;
     std::shared_ptr<platform::Material> multiplyMaterial_;
     std::mutex mutex_;
+    bool building_ = false;
 };
 
 }  // namespace bramble

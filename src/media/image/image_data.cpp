@@ -181,19 +181,25 @@ ImageData::LoadResult ImageData::ImageFromFile2(std::string_view fname, Stream* 
         fn.clear();
         return LoadResult::NotFound;
     }
-    ImageFromBuffer(fname, *buffer);
+    ImageFromBuffer(fname, std::move(*buffer));
     return tx ? LoadResult::Loaded : LoadResult::NotFound;
 }
 
 void ImageData::ImageFromBuffer(std::string_view name, const ImageBuffer& buffer) {
+    ImageBuffer copy = buffer;
+    ImageFromBuffer(name, std::move(copy));
+}
+
+void ImageData::ImageFromBuffer(std::string_view name, ImageBuffer&& buffer) {
     DropTexture();
     fn = std::string(name);
     const std::size_t expected = static_cast<std::size_t>(std::max(buffer.width, 0)) *
                                  static_cast<std::size_t>(std::max(buffer.height, 0)) * 4u;
     if (buffer.width > 0 && buffer.height > 0 && buffer.Data.size() == expected) {
         tx = std::make_shared<platform::Texture>(buffer.width, buffer.height, platform::TextureFormat::ARGB32, false);
-        tx->pixels = buffer.Data;
+        tx->pixels = std::move(buffer.Data);
         tx->name = fn;
+        tx->Apply(true);  // on the device, without a CPU copy
     }
     scalever = buffer.scalever > 0 ? buffer.scalever : 1;
     FinishSprite();
@@ -212,6 +218,7 @@ void ImageData::ImageFromColor(std::string_view imgid, std::uint8_t r, std::uint
         tx->pixels[i + 3] = b;
     }
     tx->name = fn;
+    tx->Apply(true);
     scalever = 1;
     FinishSprite();
 }
@@ -240,14 +247,23 @@ void ImageData::ImageFromFile(std::string_view fname) {
         ImageComposite* compositor = imaging != nullptr ? imaging->compositor() : nullptr;
         if (compositor == nullptr) {
             log::Warning("No compositor for image \"" + id + "\"");
+        } else if (compositor->building()) {
+            // A layer that is itself a composite (a virtual CG naming another) would overwrite the
+            // layers of the one being made: it is refused and looked up as a single file.
+            log::Warning("Image \"" + id + "\" is a composite inside a composite; it is read as a single file");
         } else {
             if (specs.size() > kMaxCompositeLayers) {
                 log::Warning("Image \"" + id + "\" has more than 6 layers; the rest are left out");
                 specs.resize(kMaxCompositeLayers);
             }
-            for (std::size_t i = 0; i < specs.size(); ++i) {
-                const LayerSpec layer = ParseLayerSpec(specs[i]);
-                compositor->AddLayer(layer.name, static_cast<std::int32_t>(i), layer.offset);
+            try {
+                for (std::size_t i = 0; i < specs.size(); ++i) {
+                    const LayerSpec layer = ParseLayerSpec(specs[i]);
+                    compositor->AddLayer(layer.name, static_cast<std::int32_t>(i), layer.offset);
+                }
+            } catch (...) {
+                compositor->Reset();  // the layers give their images back; the next composite starts clean
+                throw;
             }
             compositor->Using(true);
             try {

@@ -54,6 +54,8 @@ public:
     void ImageFromTex(std::string_view imgid);
     // A texture from a decoded buffer (an empty buffer leaves no texture).
     void ImageFromBuffer(std::string_view name, const ImageBuffer& buffer);
+    // The same, taking the buffer's bytes over instead of copying them.
+    void ImageFromBuffer(std::string_view name, ImageBuffer&& buffer);
     // A picture of one colour (alpha 255), 1920 x 1080.
     void ImageFromColor(std::string_view imgid, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 

@@ -9,6 +9,7 @@
 #include "media/assets/util_text.h"
 #include "media/image/imaging_pida.h"
 #include "platform/render.h"
+#include "platform/render_shaders.h"
 
 namespace bramble {
 
@@ -177,7 +178,12 @@ void Imaging::ChangeLight(std::shared_ptr<const LightEntry> light) {
     const bool same = (!light && !light_) || (light && light_ && *light == *light_);
     if (same) return;
     light_ = std::move(light);
-    if (hooks.setGlobalKeyword) hooks.setGlobalKeyword(kLightKeyword, light_ != nullptr);
+    const std::string keyword(platform::kLightKeyword);
+    if (light_) {
+        platform::Shader::EnableKeyword(keyword);
+    } else {
+        platform::Shader::DisableKeyword(keyword);
+    }
     if (!light_ && hooks.refreshSlotMaterials) hooks.refreshSlotMaterials();
 }
 

@@ -47,8 +47,6 @@ public:
         std::function<std::shared_ptr<ImageData>(std::string_view)> cacheGrab;
         // Game time, stamped on pictures as they are made and used.
         std::function<float()> now;
-        // Switches a global shader keyword.
-        std::function<void(const std::string&, bool)> setGlobalKeyword;
         // Refreshes the material of every sprite slot (the light went off).
         std::function<void()> refreshSlotMaterials;
         // Asks every sprite slot to drop a finished cross-fade shader.
@@ -57,7 +55,6 @@ public:
 
     static constexpr std::int32_t kFillWidth = 1920;
     static constexpr std::int32_t kFillHeight = 1080;
-    static constexpr const char* kLightKeyword = "MORVE_LIGHT";
 
     // `systemMemoryMB` sets the image cache budget (less memory, a smaller budget). Reads the
     // face-part definitions. The newest store is the current one (Current()).
@@ -88,8 +85,8 @@ public:
     // Reads one definition text (already split into lines) as the given scale.
     void ReadFaceDefs(const std::vector<std::string>& lines, std::uint16_t scalever, std::string_view source);
 
-    // The character light: a light switches the keyword on; none switches it off and refreshes
-    // every slot's material. An equal light changes nothing.
+    // The character light: a light switches the global light keyword on; none switches it off and
+    // refreshes every slot's material. An equal light changes nothing.
     void ChangeLight(std::shared_ptr<const LightEntry> light);
     const std::shared_ptr<const LightEntry>& light() const { return light_; }
 

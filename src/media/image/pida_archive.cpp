@@ -65,6 +65,7 @@ std::optional<PidaArchive::ImageDelta> PidaArchive::FindImage(std::string_view n
     texture->Reinitialize(picture->width, picture->height, platform::TextureFormat::RGBA32, false);
     texture->pixels = std::move(picture->pixels);
     texture->name = std::string(name);
+    texture->Apply(true);
     return ImageDelta{std::move(texture), it->second.OffsetX, it->second.OffsetY};
 }
 

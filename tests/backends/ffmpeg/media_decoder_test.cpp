@@ -3,6 +3,7 @@
 // seeks land on the sample frame asked for.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -100,6 +101,17 @@ TEST(MediaDecoderFaults, UndecodableDataGivesNullFrameAndSilence) {
         [] {
             auto png = *fixtures::EncodePicture(Pixels::Solid(32, 32, 1, 2, 3), PictureFile::Png);
             png.resize(png.size() / 2);
+            return png;
+        }(),
+        [] {
+            // A picture header claiming 20000 x 20000: refused before its frame is allocated.
+            auto png = *fixtures::EncodePicture(Pixels::Solid(4, 4, 1, 2, 3), PictureFile::Png);
+            for (std::size_t at : {std::size_t{16}, std::size_t{20}}) {
+                png[at] = 0;
+                png[at + 1] = 0;
+                png[at + 2] = 0x4E;
+                png[at + 3] = 0x20;
+            }
             return png;
         }(),
     };
@@ -234,6 +246,47 @@ TEST(MediaDecoderSound, SeeksLandExactlyOnTheSampleFrame) {
         std::vector<float> again(4);
         decode.ReadAudio(again);
         EXPECT_EQ(again, std::vector<float>(sound.samples.begin() + 20, sound.samples.begin() + 24));
+    }
+}
+
+// Lossy sounds: the length leaves out the encoder's lead-in (Opus pre-skip), the decode lines up
+// with the source, and a seek gives the very samples a decode from the start gives there.
+TEST(MediaDecoderSound, LossySeeksMatchADecodeFromTheStart) {
+    Sound sound;
+    sound.rate = 48000;
+    sound.channels = 2;
+    sound.samples.resize(96000u * 2u);
+    for (std::size_t f = 0; f < 96000u; ++f) {
+        const float v = 0.4f * std::sin(static_cast<float>(f) * 0.03f) + 0.2f * std::sin(static_cast<float>(f) * 0.0071f);
+        sound.samples[2 * f] = v;
+        sound.samples[2 * f + 1] = -v;
+    }
+    for (SoundFile kind : {SoundFile::OggOpus, SoundFile::OggVorbis}) {
+        SCOPED_TRACE(kind == SoundFile::OggOpus ? "opus" : "vorbis");
+        auto file = fixtures::EncodeSound(sound, kind);
+        if (!file) {
+            GTEST_LOG_(INFO) << "no encoder for this kind in this FFmpeg build";
+            continue;
+        }
+        FFmpegStream whole(Memory(*file), FFmpegStream::StreamType::Audio);
+        EXPECT_EQ(whole.length(), 96000);
+        std::vector<float> reference(96000u * 2u);
+        whole.ReadAudio(reference);
+        float lineUp = 0.0f;
+        for (std::size_t i = 4000; i < 8000; ++i) lineUp = std::max(lineUp, std::fabs(reference[i] - sound.samples[i]));
+        EXPECT_LT(lineUp, 0.08f);  // a shift of even a few samples would be far larger
+        for (std::int64_t target : {std::int64_t{1000}, std::int64_t{12345}, std::int64_t{50000}, std::int64_t{87000}}) {
+            SCOPED_TRACE(target);
+            FFmpegStream decode(Memory(*file), FFmpegStream::StreamType::Audio);
+            decode.Seek(target);
+            std::vector<float> got(8000);
+            decode.ReadAudio(got);
+            float worst = 0.0f;
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                worst = std::max(worst, std::fabs(got[i] - reference[static_cast<std::size_t>(target) * 2u + i]));
+            }
+            EXPECT_LT(worst, 1e-3f);
+        }
     }
 }
 

@@ -155,9 +155,8 @@ TEST_F(DecodedAudioTest, EverySampleSoundDecodesToItsLength) {
         ASSERT_TRUE(bytes);
         FFmpegAudioDecode decode(std::make_unique<MemoryStream>(std::move(*bytes)));
         EXPECT_EQ(decode.freq(), sounds::kRate);
-        // Ogg Opus lengths come out 312 frames long: the decoder counts the encoder's pre-skip.
-        const std::int64_t extra = file.kind == fixtures::SoundFile::OggOpus ? 312 : 0;
-        EXPECT_EQ(decode.length(), file.sound.frames() + extra);
+        // Every kind comes out at its exact length (the Opus encoder's pre-skip is not counted).
+        EXPECT_EQ(decode.length(), file.sound.frames());
     }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "image_test_support.h"
+#include "platform/recording_device.h"
 
 namespace bramble {
 namespace {
@@ -90,6 +91,44 @@ TEST(ImageComposite, DrawsLayersInFrontOfEachOtherAtTheirOffsets) {
     EXPECT_EQ(PixelAt(*tex, 400, 800), 0xFF0000FFu);  // 500 + 300 from the bottom: the small one
     EXPECT_EQ(PixelAt(*tex, 400, 200), 0x0000FFFFu);
     EXPECT_EQ(PixelAt(*tex, 10, 800), 0x0000FFFFu);   // outside the small one
+}
+
+// With a render device the composite camera draws the layers and the device copies the result:
+// the same picture as the headless drawing, and no CPU copy is made.
+TEST(ImageComposite, ThroughARenderDeviceTheCameraDrawsTheSamePicture) {
+    PictureGame game(CompositeFiles());
+    auto headless = [&] {
+        game.compositor->AddLayer("small", 0, {0, 0});
+        game.compositor->AddLayer("f1", 1, {0, 0});
+        std::int32_t pad = 0, scalever = 0;
+        std::shared_ptr<platform::RenderTexture> comprt;
+        return game.compositor->CreateTex(false, pad, scalever, comprt);
+    };
+    const auto cpu = headless();
+    ASSERT_TRUE(cpu);
+    const std::vector<std::uint8_t> expected = platform::ToRgba(*cpu);
+    CompositeTexturePool::Clear();
+
+    platform::RecordingDevice device(1920, 1080);
+    platform::RenderDevice::SetCurrent(&device);
+    const auto drawn = headless();
+    platform::RenderDevice::SetCurrent(nullptr);
+    ASSERT_TRUE(drawn);
+    EXPECT_NE(drawn, cpu);
+    const platform::RenderPass* pass = device.LastPassOf("CompCam");
+    ASSERT_NE(pass, nullptr);
+    ASSERT_EQ(pass->draws.size(), 2u);  // the two layers, nothing else of the scene
+    EXPECT_EQ(pass->draws[0].objectName, "0");
+    EXPECT_EQ(pass->draws[1].shaderName(), "TexStatic");
+    const std::vector<std::uint8_t> contents = device.Contents(*drawn);
+    ASSERT_EQ(contents.size(), expected.size());
+    // The face cell (red 20) over the base (red 255), and the base alone.
+    const auto at = [&](const std::vector<std::uint8_t>& rgba, int x, int y) {
+        return rgba[(static_cast<std::size_t>(y) * 100u + static_cast<std::size_t>(x)) * 4u];
+    };
+    EXPECT_EQ(at(contents, 25, 40), at(expected, 25, 40));
+    EXPECT_EQ(at(contents, 25, 40), 20);
+    EXPECT_EQ(at(contents, 90, 5), 255);
 }
 
 TEST(ImageComposite, FaceCellsTable) {

@@ -69,6 +69,26 @@ TEST(ImagingGrammar, IdsTable) {
     }
 }
 
+TEST(ImagingGrammar, AVirtualCgInsideACompositeDoesNotOverwriteItsLayers) {
+    PictureGame game(GrammarFiles());
+    game.imaging->hooks.virtualCg = [](std::string_view id) -> std::optional<std::string> {
+        if (id == "EV02") return std::string("room VINNER");
+        if (id == "VINNER") return std::string("body ev01a");  // a composite of its own
+        return std::nullopt;
+    };
+    log::Capture capture;
+    auto image = game.imaging->ImgCacheGrabFile("EV02");
+    ASSERT_TRUE(image);
+    // The room is kept as layer 0; the inner id is looked up as a file (missing: gray, 1920 x 1080).
+    EXPECT_EQ(image->width(), 1920);
+    EXPECT_EQ(PixelAt(*image->tx, 0, 0), kGray);
+    EXPECT_TRUE(capture.contains("composite inside a composite"));
+    EXPECT_FALSE(game.compositor->building());
+    // The compositor works normally afterwards.
+    auto next = game.imaging->ImgCacheGrabFile("room+body");
+    EXPECT_EQ(next->width(), 40);
+}
+
 TEST(ImagingGrammar, MissingAndUndecodableFilesAreLoggedOnce) {
     PictureGame game(GrammarFiles());
     log::Capture capture;
@@ -275,17 +295,16 @@ TEST(ImagingLists, MultiplyListAndItsAbsence) {
 
 TEST(ImagingLight, KeywordFollowsTheLightAndEqualLightsChangeNothing) {
     PictureGame game({});
-    std::vector<std::pair<std::string, bool>> keywords;
     int refreshes = 0;
-    game.imaging->hooks.setGlobalKeyword = [&](const std::string& k, bool on) { keywords.emplace_back(k, on); };
     game.imaging->hooks.refreshSlotMaterials = [&] { ++refreshes; };
     auto warm = std::make_shared<const LightEntry>(platform::Color(1.0f, 0.8f, 0.6f), 200, 100);
     game.imaging->ChangeLight(warm);
+    EXPECT_TRUE(platform::Shader::IsKeywordEnabled("MORVE_LIGHT"));
     game.imaging->ChangeLight(std::make_shared<const LightEntry>(platform::Color(1.0f, 0.8f, 0.6f), 200, 100));
     EXPECT_EQ(game.imaging->light(), warm);  // the equal light was not installed
     game.imaging->ChangeLight(nullptr);
+    EXPECT_FALSE(platform::Shader::IsKeywordEnabled("MORVE_LIGHT"));
     game.imaging->ChangeLight(nullptr);
-    EXPECT_EQ(keywords, (std::vector<std::pair<std::string, bool>>{{"MORVE_LIGHT", true}, {"MORVE_LIGHT", false}}));
     EXPECT_EQ(refreshes, 1);
 
     platform::Material material(platform::Shader::Find("zzStatic"));
