@@ -278,10 +278,14 @@ SceneObjects BuildScene(platform::Scene& scene) {
     flow.download = &Screen(scene, "Download", uiArea);
     flow.downloadprompt = &Screen(scene, "DownloadPrompt", uiArea);
     s.infotip = &SizedUI(scene, "InfoTip", &uiArea, Vector2(600.0f, 80.0f));
-    // The tip template: "tipobj" with its text "tx" (copied for each tip, kept hidden).
+    // The tip template: "tipobj" with its text "tx" and its "icon" (copied for each tip, kept hidden).
     GameObject& tipobj = SizedUI(scene, "tipobj", s.infotip, Vector2(600.0f, 80.0f));
     tipobj.AddComponent<platform::CanvasGroup>();
     AddText(SizedUI(scene, "tx", &tipobj, Vector2(560.0f, 60.0f)));
+    // Its icon, left of the text; the picture is the game's "ui/tip/tip".
+    GameObject& tipIcon = SizedUI(scene, "icon", &tipobj, Vector2(56.0f, 56.0f));
+    tipIcon.AddComponent<platform::Image>().preserveAspect = true;
+    tipIcon.rectTransform()->SetAnchoredPosition(Vector2(-332.0f, 0.0f));
     s.tips = &s.infotip->AddComponent<UITip>();
     flow.infotip = s.infotip;
     // Screens that start closed (the engine opens and wakes the others).

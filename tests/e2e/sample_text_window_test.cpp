@@ -22,6 +22,7 @@
 #include "prefs/engine_prefs.h"
 #include "screens/ui_adv.h"
 #include "screens/ui_chapter.h"
+#include "screens/ui_tip.h"
 #include "script/script_bramble.h"
 
 namespace bramble {
@@ -93,6 +94,19 @@ TEST_F(SampleTextWindow, ChapterCardAndClickGlyphPicturesShow) {
     EXPECT_EQ(card.digitImg2()->sprite, card.Digits[2]);
     EXPECT_TRUE(card.dash()->activeSelf());
     EXPECT_EQ(card.textImg()->sprite, card.ChapterText);
+
+    // A tip carries the icon of the game's "ui/tip/tip" from its template.
+    UITip::ShowTip("A tip", "tip", 0, 2.0f, 0.0f);
+    platform::GameObject* tip = nullptr;
+    for (auto* t : session.objects().infotip->GetComponentsInChildren<platform::Image>(true))
+        if (t->gameObject().name() == "icon" && t->gameObject().parent() != nullptr &&
+            t->gameObject().parent()->name() != "tipobj")
+            tip = &t->gameObject();
+    ASSERT_NE(tip, nullptr);
+    const auto* icon = tip->GetComponent<platform::Image>();
+    ASSERT_NE(icon->sprite, nullptr);
+    EXPECT_EQ(icon->sprite->rect.width, 64.0f);
+    EXPECT_TRUE(tip->activeInHierarchy());
 }
 
 }  // namespace
