@@ -17,6 +17,7 @@
 #include "platform/input_state.h"
 #include "platform/platform_services.h"
 #include "platform/render_device.h"
+#include "platform/ui/event_system.h"
 #include "screens/ui_adv.h"
 #include "ui/input_manager.h"
 #include "ui/ui_flow.h"
@@ -36,30 +37,46 @@ int ChoiceKey(const std::string& key) {
     return 0;
 }
 
-// What the reader's input of this frame does to the story.
-void ReaderInput(HeadlessSession& session, const platform::InputState& input) {
-    const SceneObjects& objects = session.objects();
-    UIAdv& adv = *objects.advmain;
-    const bool inGame = objects.uiflow->mode == UIFlow::RunState::game;
+// The pointer and wheel of this frame, for the interface's event system (its buttons and
+// scroll views), before the frame runs.
+void FeedEventSystem(const SceneObjects& objects, const platform::InputState& input, platform::Vector2 screen) {
+    platform::EventSystem* events = objects.eventSystem;
+    if (!events) return;
+    events->SetScreenSize(screen);
+    events->SetPointer(input.mousePosition(), input.GetMouseButton(0));
+    if (input.wheelDelta() != 0.0f) events->AddScroll(input.wheelDelta());
+}
+
+// What the reader's keys of this frame do to the story (before the frame runs).
+void ReaderKeys(HeadlessSession& session, const platform::InputState& input) {
+    UIAdv& adv = *session.objects().advmain;
     const bool choosing = adv.hasChoice() && adv.choice().active();
     for (const platform::InputEvent& e : input.events()) {
-        if (e.kind == platform::InputEvent::Kind::KeyReleased) {
-            if (const int n = ChoiceKey(e.key); choosing && n > 0) {
-                if (static_cast<std::size_t>(n) <= adv.choice().shownTexts().size()) adv.choice().MakeChoice(n - 1);
-                return;
-            }
-            if (IsAdvanceKey(e.key) && !choosing && InputManager::I) InputManager::I->Raise(InputManager::EventAction::advanceText);
-        } else if (e.kind == platform::InputEvent::Kind::ButtonReleased && inGame && !choosing) {
-            // A click on the text window advances as the window's own click does; elsewhere it is
-            // the game view's click.
-            EngineMain& engine = session.engine();
-            if (adv.advcanvas() && adv.advcanvas()->activeInHierarchy()) {
-                if (e.button == 0) engine.UserInputClick();
-            } else {
-                PointerClick click;
-                click.button = e.button;
-                engine.ClickADV(click);
-            }
+        if (e.kind != platform::InputEvent::Kind::KeyReleased) continue;
+        if (const int n = ChoiceKey(e.key); choosing && n > 0) {
+            if (static_cast<std::size_t>(n) <= adv.choice().shownTexts().size()) adv.choice().MakeChoice(n - 1);
+            return;
+        }
+        if (IsAdvanceKey(e.key) && !choosing && InputManager::I) InputManager::I->Raise(InputManager::EventAction::advanceText);
+    }
+}
+
+// A click the interface did not take (after the frame ran its pointer events): on the text window
+// it advances as the window's own click does; elsewhere it is the game view's click.
+void ReaderClicks(HeadlessSession& session, const platform::InputState& input) {
+    const SceneObjects& objects = session.objects();
+    UIAdv& adv = *objects.advmain;
+    if (objects.uiflow->mode != UIFlow::RunState::game || (adv.hasChoice() && adv.choice().active())) return;
+    if (objects.eventSystem && objects.eventSystem->pressUsed()) return;
+    for (const platform::InputEvent& e : input.events()) {
+        if (e.kind != platform::InputEvent::Kind::ButtonReleased) continue;
+        EngineMain& engine = session.engine();
+        if (adv.advcanvas() && adv.advcanvas()->activeInHierarchy()) {
+            if (e.button == 0) engine.UserInputClick();
+        } else {
+            PointerClick click;
+            click.button = e.button;
+            engine.ClickADV(click);
         }
     }
 }
@@ -106,7 +123,10 @@ int RunWindowed(const RunOptions& options, std::ostream& out, std::ostream& err)
         while (true) {
             const auto frameStart = Clock::now();
             window->PollEvents();
-            ReaderInput(session, input);
+            FeedEventSystem(session.objects(), input,
+                            platform::Vector2(static_cast<float>(window->drawableWidth()),
+                                              static_cast<float>(window->drawableHeight())));
+            ReaderKeys(session, input);
             // Game time follows real time, a long stall (a dragged window) counting as a quarter second.
             const double dt = std::clamp(std::chrono::duration<double>(frameStart - last).count(), 0.0, 0.25);
             last = frameStart;
@@ -114,6 +134,7 @@ int RunWindowed(const RunOptions& options, std::ostream& out, std::ostream& err)
                 code = *done;
                 break;
             }
+            ReaderClicks(session, input);
             const auto next = frameStart + std::chrono::duration_cast<Clock::duration>(
                                                std::chrono::duration<double>(appPtr->FramePeriod()));
             std::this_thread::sleep_until(next);

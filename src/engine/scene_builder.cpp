@@ -196,8 +196,9 @@ SceneObjects BuildScene(platform::Scene& scene) {
     GameObject& nameGrp = SizedUI(scene, "NameGrp", s.advCanvas, Vector2(400.0f, 60.0f));
     nameGrp.rectTransform()->SetAnchoredPosition(Vector2(-550.0f, -260.0f));
     AddText(SizedUI(scene, "NAMETEXT", &nameGrp, Vector2(400.0f, 60.0f))).SetFontSize(40);
-    BottomBandUI(scene, "WndColor", s.advCanvas, kWindowBand).AddComponent<platform::RawImage>().color =
-        platform::Color(0.0f, 0.0f, 0.0f, 0.5f);
+    GameObject& wndColor = BottomBandUI(scene, "WndColor", s.advCanvas, kWindowBand);
+    wndColor.AddComponent<platform::RawImage>().color = platform::Color(0.0f, 0.0f, 0.0f, 0.5f);
+    wndColor.SetSiblingIndex(1);  // the tint lies over the window's picture, under the text
     // The chapter card: "ChapterCard" > "chapterobj" > "chapter", "digit1", "dash", "digit2".
     GameObject& chapterCard = StretchedUI(scene, "ChapterCard", s.advCanvas);
     GameObject& chapterobj = StretchedUI(scene, "chapterobj", &chapterCard);

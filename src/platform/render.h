@@ -105,7 +105,9 @@ public:
     FilterMode filterMode = FilterMode::Bilinear;
     std::string name;
     // The CPU copy: bytes in the texture's format, bottom row first; empty when never written or
-    // dropped after a non-readable upload.
+    // dropped after a non-readable upload. Code that writes it directly (rather than through
+    // LoadRawTextureData, Fill or SetPixel) calls Touch() afterwards when the texture was drawn
+    // before, so devices take the new contents.
     std::vector<std::uint8_t> pixels;
 
 private:

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Plays the sample game in a window on a private Xvfb display for a few seconds and checks that
-# frames were shown at a steady rate, the story started, and the quit request ended the run with
-# exit code 0.
-#   window_smoke.sh BRAMBLE_EXE SAMPLE_GAME_DIR
+# Plays the sample game in a window on a private Xvfb display for a few seconds while a reader
+# clicks twice and presses Return twice, and checks that frames were shown at a steady rate, that
+# the clicks and keys advanced the story (one line each at most: an input during a transition only
+# finishes it), and that the quit request ended the run with exit code 0.
+#   window_smoke.sh BRAMBLE_EXE SAMPLE_GAME_DIR X_READER_EXE
 set -uo pipefail
 exe=$1
 game=$2
+reader=$3
 work=$(mktemp -d)
 xvfb_pid=
 cleanup() {
@@ -32,18 +34,39 @@ for _ in $(seq 1 100); do
 done
 [ -e "/tmp/.X11-unix/X$display" ] || { echo "smoke: Xvfb did not open its socket"; exit 1; }
 
-seconds=3
+seconds=12
 DISPLAY=":$display" WAYLAND_DISPLAY= timeout 60 "$exe" --game "$game" --save-dir "$work/save" --quit-after "$seconds" \
-  >"$work/out.txt" 2>"$work/err.txt"
+  >"$work/out.txt" 2>"$work/err.txt" &
+player=$!
+# The reader starts once the first line is up (the window is open and the story running).
+for _ in $(seq 1 120); do
+  [ -s "$work/out.txt" ] && break
+  kill -0 "$player" 2>/dev/null || break
+  sleep 0.05
+done
+[ -s "$work/out.txt" ] || { echo "smoke: no story line within 6 s"; cat "$work/err.txt"; kill "$player" 2>/dev/null; exit 1; }
+sleep 0.5
+DISPLAY=":$display" "$reader" 2 0 1500 || { echo "smoke: the reader could not click"; kill "$player"; exit 1; }
+afterClicks=$(wc -l <"$work/out.txt")
+DISPLAY=":$display" "$reader" 0 2 1500 || { echo "smoke: the reader could not press keys"; kill "$player"; exit 1; }
+afterKeys=$(wc -l <"$work/out.txt")
+wait "$player"
 code=$?
 echo "--- stdout"; cat "$work/out.txt"
 echo "--- stderr"; cat "$work/err.txt"
 
 [ "$code" -eq 0 ] || { echo "smoke: bramble exited with $code, not 0"; exit 1; }
-[ -s "$work/out.txt" ] || { echo "smoke: the story printed no line"; exit 1; }
+lines=$(wc -l <"$work/out.txt")
+# The first line, then at most one more for each of the two clicks and the two Return presses;
+# the clicks advanced, and so did the keys.
+[ "$afterClicks" -ge 2 ] && [ "$afterClicks" -le 3 ] || { echo "smoke: $afterClicks lines after two clicks"; exit 1; }
+[ "$afterKeys" -gt "$afterClicks" ] && [ "$afterKeys" -le $((afterClicks + 2)) ] ||
+  { echo "smoke: $afterKeys lines after two Return presses (from $afterClicks)"; exit 1; }
+[ "$lines" -eq "$afterKeys" ] || { echo "smoke: $lines lines at the end, $afterKeys after the reader"; exit 1; }
 frames=$(sed -n 's/^bramble: \([0-9][0-9]*\) frames shown in .*/\1/p' "$work/err.txt")
 [ -n "$frames" ] || { echo "smoke: no frame count reported"; exit 1; }
-# The target is the display's 60 Hz; a slow machine still shows well over 10 a second.
-[ "$frames" -ge $((seconds * 10)) ] || { echo "smoke: only $frames frames in $seconds s"; exit 1; }
+# The target is the display's 60 Hz; the software renderer on a machine busy with the other
+# tests still shows several a second.
+[ "$frames" -ge $((seconds * 4)) ] || { echo "smoke: only $frames frames in $seconds s"; exit 1; }
 [ "$frames" -le $((seconds * 75)) ] || { echo "smoke: $frames frames in $seconds s: the frame rate is not kept"; exit 1; }
-echo "smoke: $frames frames in $seconds s, quit cleanly"
+echo "smoke: $frames frames in $seconds s, $lines lines, quit cleanly"

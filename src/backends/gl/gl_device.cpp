@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "backends/gl/egl_context.h"
 #include "backends/gl/gl_programs.h"
@@ -20,9 +22,28 @@ using platform::RenderPass;
 using platform::TextureFormat;
 
 // Lives as long as the device; textures check it before deleting their GL objects, so a texture
-// that outlives its device does not call into a dead context.
+// that outlives its device does not call into a dead context. A texture dropped on another thread
+// (an image released by a worker) leaves its GL names here; the device deletes them on its own
+// thread, where the context is current.
 struct GlDevice::Shared {
     bool alive = true;
+    std::thread::id owner = std::this_thread::get_id();
+    std::mutex mutex;
+    std::vector<GLuint> textures;
+    std::vector<GLuint> framebuffers;
+
+    void DeleteLater(GLuint texture, GLuint fbo) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (texture) textures.push_back(texture);
+        if (fbo) framebuffers.push_back(fbo);
+    }
+    void DeletePending() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!framebuffers.empty()) glDeleteFramebuffers(static_cast<GLsizei>(framebuffers.size()), framebuffers.data());
+        if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+        framebuffers.clear();
+        textures.clear();
+    }
 };
 
 struct GlDevice::Texture final : platform::DeviceTexture {
@@ -33,6 +54,10 @@ struct GlDevice::Texture final : platform::DeviceTexture {
     ~Texture() override {
         auto d = device.lock();
         if (!d || !d->alive) return;
+        if (std::this_thread::get_id() != d->owner) {
+            d->DeleteLater(name, fbo);
+            return;
+        }
         if (fbo) glDeleteFramebuffers(1, &fbo);
         if (name) glDeleteTextures(1, &name);
     }
@@ -142,6 +167,7 @@ void GlDevice::Init() {
 
 GlDevice::~GlDevice() {
     if (platform::RenderDevice::Current() == this) platform::RenderDevice::SetCurrent(nullptr);
+    shared_->DeletePending();
     programs_.clear();
     const GLuint textures[] = {white_, clear_, offscreenTex_};
     glDeleteTextures(3, textures);
@@ -159,24 +185,53 @@ std::string GlDevice::renderer() const {
     return name ? name : "";
 }
 
+namespace {
+
+GLuint Link(const std::string& shaderName) {
+    const GLuint vs = Compile(GL_VERTEX_SHADER, std::string(VertexSource()), "the vertex program");
+    GLuint fs = 0;
+    try {
+        fs = Compile(GL_FRAGMENT_SHADER, FragmentSource(shaderName), shaderName);
+    } catch (...) {
+        glDeleteShader(vs);
+        throw;
+    }
+    const GLuint id = glCreateProgram();
+    glAttachShader(id, vs);
+    glAttachShader(id, fs);
+    glLinkProgram(id);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(id);
+        throw std::runtime_error("GLSL of " + shaderName + " does not link");
+    }
+    return id;
+}
+
+}  // namespace
+
 GlDevice::Program& GlDevice::ProgramFor(const std::string& shaderName) {
+    if (auto alias = aliases_.find(shaderName); alias != aliases_.end()) return *alias->second;
     auto it = programs_.find(shaderName);
     if (it != programs_.end()) return *it->second;
     if (!HasProgram(shaderName)) {
         log::InfoOnce("The shader \"" + shaderName + "\" has no GL program; it draws as a plain sprite.");
     }
     auto program = std::make_unique<Program>();
-    const GLuint vs = Compile(GL_VERTEX_SHADER, std::string(VertexSource()), "the vertex program");
-    const GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentSource(shaderName), shaderName);
-    program->id = glCreateProgram();
-    glAttachShader(program->id, vs);
-    glAttachShader(program->id, fs);
-    glLinkProgram(program->id);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program->id, GL_LINK_STATUS, &ok);
-    if (!ok) throw std::runtime_error("GLSL of " + shaderName + " does not link");
+    try {
+        program->id = Link(shaderName);
+    } catch (const std::exception& e) {
+        // A program the driver refuses draws as the plain sprite from then on, said once.
+        const std::string fallback(platform::shaders::kStatic);
+        if (shaderName == fallback) throw;
+        log::Error(std::string(e.what()) + "; \"" + shaderName + "\" draws as a plain sprite");
+        Program& plain = ProgramFor(fallback);
+        aliases_[shaderName] = &plain;
+        return plain;
+    }
     glUseProgram(program->id);
     glUniform1i(program->Location("_MainTex"), 0);
     glUniform1i(program->Location("_PrevTex"), 1);
@@ -220,11 +275,16 @@ GlDevice::Texture& GlDevice::Ensure(platform::Texture& texture) {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, fresh->w, fresh->h, GL_RGBA, GL_UNSIGNED_BYTE, zero.data());
     }
     if (isTarget) {
+        // Made in the middle of a pass (a render texture drawn before anything rendered into it):
+        // the pass's own framebuffer stays bound afterwards.
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
         glGenFramebuffers(1, &fresh->fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fresh->fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fresh->name, 0);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     }
     Texture* result = fresh.get();
     texture.SetDeviceTexture(std::move(fresh));
@@ -328,6 +388,7 @@ void GlDevice::Draw(const DrawItem& item) {
 }
 
 void GlDevice::DrawPass(const RenderPass& pass) {
+    shared_->DeletePending();
     GLuint fbo = drawableSize_ ? 0 : offscreenFbo_;
     std::int32_t w = screenWidth(), h = screenHeight();
     if (pass.target) {

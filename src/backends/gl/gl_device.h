@@ -72,6 +72,7 @@ private:
     std::int32_t maxTextureSize_ = 0;
     std::int64_t drawCalls_ = 0;
     std::unordered_map<std::string, std::unique_ptr<Program>> programs_;
+    std::unordered_map<std::string, Program*> aliases_;  // shaders whose program failed: the plain one
 };
 
 }  // namespace bramble::gl

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/codecs/picture_codec.h"
 #include "platform/render_shaders.h"
 #include "platform/scene.h"
 #include "support/render_fixtures.h"
@@ -292,6 +294,64 @@ TEST_F(GlPixels, ACopiedRenderTextureDrawsAsATexture) {
     EXPECT_TRUE(IsBlue(RgbaAt(again, 8, 3, 1)));
     Texture wrong(4, 4);
     EXPECT_THROW(CopyTexture(*target, wrong), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace bramble::gl
+
+namespace bramble::gl {
+namespace {
+
+using namespace platform;
+
+TEST_F(GlPixels, ATextureDroppedOnAnotherThreadIsDeletedLaterOnTheDevicesThread) {
+    auto tex = test_support::SolidTexture(Color(0, 1, 0, 1));
+    tex->Apply(true);
+    std::thread([t = std::move(tex)]() mutable { t.reset(); }).join();
+    // The next pass deletes it; drawing goes on as before.
+    const auto rgba = DrawOne(test_support::SolidTexture(Color(1, 0, 0, 1)), Mat(shaders::kStatic), Color::white());
+    EXPECT_TRUE(IsRed(RgbaAt(rgba, 8, 4, 4)));
+}
+
+TEST_F(GlPixels, ARenderTextureNeverRenderedDrawsAsClearAndTheRestOfThePassStillLands) {
+    Scene scene;
+    auto target = std::make_shared<RenderTexture>(8, 8);
+    Camera& cam = test_support::AddCamera(scene, "Cam", 4.0f, target);
+    auto& behind = test_support::AddSprite(scene, "behind", test_support::SolidTexture(Color(1, 0, 0, 1)), {0, 0, 20});
+    behind.gameObject().transform().SetLocalScale(Vector3(2, 2, 1));
+    // A snapshot target nobody has rendered yet, shown first; then a sprite in front of the left half.
+    auto unrendered = std::make_shared<RenderTexture>(4, 4);
+    test_support::AddSprite(scene, "snapshot", unrendered, {0, 0, 10});
+    auto& front = test_support::AddSprite(scene, "front", test_support::SolidTexture(Color(0, 0, 1, 1)), {-2, 0, 0});
+    front.gameObject().transform().SetLocalScale(Vector3(1, 2, 1));
+    cam.Render();
+    const auto rgba = device().ReadPixels(*target, {0, 0, 8, 8});
+    EXPECT_TRUE(IsBlue(RgbaAt(rgba, 8, 1, 4)));
+    EXPECT_TRUE(IsRed(RgbaAt(rgba, 8, 6, 4)));  // the unrendered snapshot is transparent
+}
+
+TEST_F(GlPixels, AShaderWithoutAProgramDrawsAsAPlainSprite) {
+    auto mat = std::make_shared<Material>(Shader::Find("Nowhere/Custom"));
+    const auto rgba = DrawOne(test_support::SolidTexture(Color(1, 0, 0, 1)), mat, Color(1, 1, 1, 1));
+    EXPECT_TRUE(IsRed(RgbaAt(rgba, 8, 4, 4)));
+}
+
+TEST_F(GlPixels, AReadBackEncodedAsAPictureFileIsTheRightWayUp) {
+    Scene scene;
+    auto target = std::make_shared<RenderTexture>(8, 8);
+    Camera& cam = test_support::AddCamera(scene, "Cam", 4.0f, target);
+    test_support::AddSprite(scene, "pic", test_support::AsymmetricTexture(8, 8));
+    cam.Render();
+    const auto rgba = device().ReadPixels(*target, {0, 0, 8, 8});
+    for (bool jpeg : {false, true}) {
+        SCOPED_TRACE(jpeg ? "jpeg" : "png");
+        const auto file = jpeg ? EncodeJpeg(rgba, 8, 8, 95) : EncodePng(rgba, 8, 8);
+        const auto decoded = DecodePicture(file);
+        ASSERT_TRUE(decoded);
+        // Decoded pictures come bottom row first as well: row 7 is the top.
+        ExpectColor(RgbaAt(decoded->pixels, 8, 4, 7), Color(1, 0, 0), 0.1f);
+        ExpectColor(RgbaAt(decoded->pixels, 8, 4, 0), Color(0, 0, 1), 0.1f);
+    }
 }
 
 }  // namespace
