@@ -40,6 +40,8 @@
 #include "platform/sys_pause.h"
 #include "platform/widgets.h"
 #include "screens/ui_adv.h"
+#include "screens/ui_chapter.h"
+#include "screens/ui_tip.h"
 #include "screens/ui_adv_mode.h"
 #include "script/flowchart_state.h"
 #include "ops/script_ops.h"
@@ -336,6 +338,21 @@ void EngineMain::BuildEnvironment() {
     // 8-9: the configuration screen, then the text window; button captions.
     NeedComponent<UIConfig>("Config").InitUI();
     advmain->InitUI();
+    // The chapter card's and the tips' pictures, from the game's files (none when missing).
+    const auto loadPicture = [](const std::string& name) -> std::shared_ptr<platform::Sprite> {
+        ImageData picture;
+        if (picture.ImageFromFile2(name, nullptr) != ImageData::LoadResult::Loaded) return nullptr;
+        return picture.sprite;
+    };
+    if (UIChapter* card = sc.FindFirstOfType<UIChapter>(true))
+        card->LoadPictures(loadPicture);
+    UITip* tips = sc.FindFirstOfType<UITip>(true);
+    if (platform::GameObject* tipIcon = tips ? tips->gameObject().Find("tipobj/icon") : nullptr) {
+        if (auto* image = tipIcon->GetComponent<platform::Image>()) {
+            image->sprite = loadPicture("ui/tip/tip");
+            tipIcon->SetActive(image->sprite != nullptr);
+        }
+    }
     ButtonLabelController::Init();
     UIEnvironment::frameCount = [&scene = self.scene()] { return scene.clock().frameCount(); };
     UIEnvironment::cutouts = [this] { return app().cutouts(); };
@@ -390,6 +407,10 @@ void EngineMain::BuildEnvironment() {
     clickanim->body.SetActive(false);
     advmain->SetClickAnim(clickanim.get());
     advmain->SetSpeakerThumb(speakerThumb.get());
+    // The speaker thumbnail and the click glyph keep their places when the UI area changes size.
+    connections_.push_back(UIAreaSizeChanged.Connect([this](platform::Vector2 size) {
+        if (advmain) advmain->UIAreaSizeChanged(size.x, size.y);
+    }));
 
     // 15: the plain parts of the story.
     anim = std::make_unique<AnimatorList>();

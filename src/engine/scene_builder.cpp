@@ -3,6 +3,7 @@
 #include "platform/ui/event_system.h"
 
 #include <string>
+#include <utility>
 
 #include "media/assets/downloader.h"
 #include "media/audio/audio_channel.h"
@@ -202,8 +203,17 @@ SceneObjects BuildScene(platform::Scene& scene) {
     GameObject& chapterCard = StretchedUI(scene, "ChapterCard", s.advCanvas);
     GameObject& chapterobj = StretchedUI(scene, "chapterobj", &chapterCard);
     chapterobj.AddComponent<platform::CanvasGroup>();
-    for (const char* part : {"chapter", "digit1", "dash", "digit2"})
-        SizedUI(scene, part, &chapterobj, Vector2(120.0f, 120.0f)).AddComponent<platform::Image>();
+    // The word above, "digit1 - digit2" under it, in the upper middle of the screen.
+    SizedUI(scene, "chapter", &chapterobj, Vector2(360.0f, 120.0f)).AddComponent<platform::Image>();
+    chapterobj.Find("chapter")->rectTransform()->SetAnchoredPosition(Vector2(0.0f, 300.0f));
+    for (const auto& [part, x] : {std::pair<const char*, float>{"digit1", -70.0f}, {"digit2", 70.0f}}) {
+        GameObject& digit = SizedUI(scene, part, &chapterobj, Vector2(80.0f, 120.0f));
+        digit.AddComponent<platform::Image>();
+        digit.rectTransform()->SetAnchoredPosition(Vector2(x, 170.0f));
+    }
+    GameObject& dash = SizedUI(scene, "dash", &chapterobj, Vector2(36.0f, 14.0f));
+    dash.AddComponent<platform::Image>().color = platform::Color(0.94f, 0.92f, 0.88f, 1.0f);
+    dash.rectTransform()->SetAnchoredPosition(Vector2(0.0f, 170.0f));
     s.chapter = &chapterCard.AddComponent<UIChapter>();
     s.advmain = &s.advWndGrp->AddComponent<UIAdv>();
     s.advmain->SetUIFlow(s.uiflow);
@@ -269,10 +279,14 @@ SceneObjects BuildScene(platform::Scene& scene) {
     flow.download = &Screen(scene, "Download", uiArea);
     flow.downloadprompt = &Screen(scene, "DownloadPrompt", uiArea);
     s.infotip = &SizedUI(scene, "InfoTip", &uiArea, Vector2(600.0f, 80.0f));
-    // The tip template: "tipobj" with its text "tx" (copied for each tip, kept hidden).
+    // The tip template: "tipobj" with its text "tx" and its "icon" (copied for each tip, kept hidden).
     GameObject& tipobj = SizedUI(scene, "tipobj", s.infotip, Vector2(600.0f, 80.0f));
     tipobj.AddComponent<platform::CanvasGroup>();
     AddText(SizedUI(scene, "tx", &tipobj, Vector2(560.0f, 60.0f)));
+    // Its icon, left of the text; the picture is the game's "ui/tip/tip".
+    GameObject& tipIcon = SizedUI(scene, "icon", &tipobj, Vector2(56.0f, 56.0f));
+    tipIcon.AddComponent<platform::Image>().preserveAspect = true;
+    tipIcon.rectTransform()->SetAnchoredPosition(Vector2(-332.0f, 0.0f));
     s.tips = &s.infotip->AddComponent<UITip>();
     flow.infotip = s.infotip;
     // Screens that start closed (the engine opens and wakes the others).

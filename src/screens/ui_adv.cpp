@@ -69,6 +69,11 @@ void UIAdv::InitUI() {
         if (!bggrp_) bggrp_ = &window->AddComponent<platform::CanvasGroup>();
         bggrp_->blocksRaycasts = false;
         if (platform::GameObject* bg = window->Find("bg")) advbg_ = bg->GetComponent<platform::Image>();
+        // The tint goes behind the text: under the window, just above its picture.
+        if (platform::GameObject* tint = advcanvas_->Find("WndColor"); tint && tint->parent() != window) {
+            tint->SetParent(window, true);
+            tint->SetSiblingIndex(1);
+        }
     }
     // The scene's own sizes: the Japanese font keeps them.
     if (advtextWidget_) {

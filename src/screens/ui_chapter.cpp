@@ -58,6 +58,20 @@ void UIChapter::Start() {
     Hide();
 }
 
+void UIChapter::LoadPictures(const PictureLoader& load) {
+    ChapterText = load("chapter/chapter");
+    Prestory = load("chapter/prestory");
+    Prologue = load("chapter/prologue");
+    Epilogue = load("chapter/epilogue");
+    AfterStory = load("chapter/afterstory");
+    Digits.clear();
+    for (int d = 0; d < 10; ++d) {
+        auto sprite = load("chapter/" + std::to_string(d));
+        if (!sprite) break;
+        Digits.push_back(std::move(sprite));
+    }
+}
+
 std::optional<UIChapter::SpecialChapter> UIChapter::ParseSpecialChapterName(std::string_view name) {
     if (name == "Lunet's_story") return SpecialChapter::Prestory;
     if (name == "prologue") return SpecialChapter::Prologue;

@@ -37,6 +37,12 @@ public:
     std::shared_ptr<platform::Sprite> AfterStory;
     std::vector<std::shared_ptr<platform::Sprite>> Digits;
 
+    // Fills the pictures from the game's files: "chapter/0".."chapter/9", "chapter/chapter",
+    // "chapter/prestory", "chapter/prologue", "chapter/epilogue" and "chapter/afterstory". `load`
+    // gives null for a missing file; the digits stop at the first missing one.
+    using PictureLoader = std::function<std::shared_ptr<platform::Sprite>(const std::string&)>;
+    void LoadPictures(const PictureLoader& load);
+
     // Seconds the card stays (the "chapterdisplay" preference); 0 shows nothing.
     std::int32_t displayTime = 30;
     // A script jump is pending (the card then stays when the text window fades out).

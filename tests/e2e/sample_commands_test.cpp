@@ -105,7 +105,7 @@ TEST(SampleCommands, TheWholeSampleRunsWithoutAFaultAndShowsItsMovie) {
     EXPECT_EQ(*code, kExitStoryEnded) << session.message();
     EXPECT_FALSE(lines.empty());
     EXPECT_TRUE(moviePlayed);
-    EXPECT_EQ(session.engine().actscr->chaptername, "Evening");
+    EXPECT_EQ(session.engine().actscr->chaptername, "1-2");
     EXPECT_EQ(session.objects().uiflow->mode, UIFlow::RunState::title);
     // No line of any script was a fault: no unknown word, no bad argument, no missing label.
     EXPECT_FALSE(cap.contains("Script \"")) << cap.text();

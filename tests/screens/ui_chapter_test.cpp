@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -89,6 +91,39 @@ TEST(UIChapter, NamesShowDigitsOrTheSpecialPicture) {
             EXPECT_EQ(s.chapter->digitImg2()->sprite, s.chapter->Digits[static_cast<std::size_t>(c.d2)]);
         }
     }
+}
+
+TEST(UIChapter, PicturesLoadByNameAndDigitsStopAtTheFirstGap) {
+    ChapterScene s;
+    // Files for the word, the prologue and the digits 0..3 only ("chapter/4" is missing).
+    std::map<std::string, std::shared_ptr<platform::Sprite>> files;
+    for (const char* n : {"chapter/chapter", "chapter/prologue", "chapter/0", "chapter/1", "chapter/2", "chapter/3",
+                          "chapter/5"})
+        files[n] = ChapterScene::Sprite(n);
+    std::vector<std::string> asked;
+    s.chapter->LoadPictures([&](const std::string& name) -> std::shared_ptr<platform::Sprite> {
+        asked.push_back(name);
+        auto it = files.find(name);
+        return it == files.end() ? nullptr : it->second;
+    });
+    EXPECT_EQ(s.chapter->ChapterText, files["chapter/chapter"]);
+    EXPECT_EQ(s.chapter->Prologue, files["chapter/prologue"]);
+    EXPECT_EQ(s.chapter->Epilogue, nullptr);
+    ASSERT_EQ(s.chapter->Digits.size(), 4u);
+    EXPECT_EQ(s.chapter->Digits[3], files["chapter/3"]);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "chapter/5"), 0);
+
+    // A numbered card with the loaded digits shows; a digit past them is refused.
+    log::Capture cap;
+    UIChapter::ShowChapter("2-3");
+    s.Frames(20);
+    EXPECT_TRUE(s.chapter->Visible());
+    EXPECT_EQ(s.chapter->digitImg1()->sprite, files["chapter/2"]);
+    EXPECT_EQ(s.chapter->digitImg2()->sprite, files["chapter/3"]);
+    EXPECT_EQ(s.chapter->textImg()->sprite, files["chapter/chapter"]);
+    UIChapter::ShowChapter("1-5");
+    EXPECT_TRUE(cap.contains("no picture for a digit")) << cap.text();
+    EXPECT_FALSE(s.chapter->Visible());
 }
 
 TEST(UIChapter, FadesInStaysAndFadesOut) {

@@ -1,5 +1,6 @@
 #include "uisample/sample_screen.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "fixtures/definition_builder.h"
@@ -35,6 +36,56 @@ fixtures::Pixels Disc(int size, std::uint8_t r, std::uint8_t g, std::uint8_t b) 
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             if ((x - c) * (x - c) + (y - c) * (y - c) <= c * c) p.SetTop(x, y, r, g, b);
+        }
+    }
+    return p;
+}
+
+// Fills the rectangle [x0, x1) x [y0, y1) (y from the top) with an opaque colour.
+void Fill(fixtures::Pixels& p, int x0, int y0, int x1, int y1, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    for (int y = std::max(y0, 0); y < std::min(y1, p.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, p.width); ++x) p.SetTop(x, y, r, g, b);
+}
+
+// A digit drawn from seven bars on a clear cell, light ink for the chapter card.
+fixtures::Pixels Digit(int d) {
+    // Bars a (top), b (top right), c (bottom right), d (bottom), e (bottom left), f (top left), g (middle).
+    static constexpr const char* kBars[10] = {"abcdef", "bc", "abged", "abgcd", "fgbc", "afgcd", "afgedc", "abc", "abcdefg", "abcdfg"};
+    constexpr int w = 80, h = 120, t = 14;
+    fixtures::Pixels p = fixtures::Pixels::Solid(w, h, 0, 0, 0, 0);
+    for (const char* bar = kBars[d]; *bar != '\0'; ++bar) {
+        switch (*bar) {
+            case 'a': Fill(p, 8, 4, w - 8, 4 + t, 240, 236, 224); break;
+            case 'b': Fill(p, w - 8 - t, 4, w - 8, h / 2, 240, 236, 224); break;
+            case 'c': Fill(p, w - 8 - t, h / 2, w - 8, h - 4, 240, 236, 224); break;
+            case 'd': Fill(p, 8, h - 4 - t, w - 8, h - 4, 240, 236, 224); break;
+            case 'e': Fill(p, 8, h / 2, 8 + t, h - 4, 240, 236, 224); break;
+            case 'f': Fill(p, 8, 4, 8 + t, h / 2, 240, 236, 224); break;
+            case 'g': Fill(p, 8, h / 2 - t / 2, w - 8, h / 2 + t / 2, 240, 236, 224); break;
+            default: break;
+        }
+    }
+    return p;
+}
+
+// A title plate of the chapter card: a light band with a darker rule under it.
+fixtures::Pixels TitlePlate(int w, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    fixtures::Pixels p = fixtures::Pixels::Solid(w, 120, 0, 0, 0, 0);
+    Fill(p, 0, 20, w, 90, r, g, b);
+    Fill(p, 0, 100, w, 110, static_cast<std::uint8_t>(r / 2), static_cast<std::uint8_t>(g / 2),
+         static_cast<std::uint8_t>(b / 2));
+    return p;
+}
+
+// The click glyph's sheet: eight frames stacked top to bottom, a downward triangle that bobs.
+fixtures::Pixels ClickGlyph() {
+    constexpr int size = 48, frames = 8;
+    fixtures::Pixels p = fixtures::Pixels::Solid(size, size * frames, 0, 0, 0, 0);
+    for (int f = 0; f < frames; ++f) {
+        const int bob = f < frames / 2 ? f * 2 : (frames - f) * 2;
+        for (int y = 0; y < 24; ++y) {
+            const int half = 20 - y * 20 / 24;
+            for (int x = size / 2 - half; x < size / 2 + half; ++x) p.SetTop(x, f * size + 10 + bob + y, 250, 240, 200);
         }
     }
     return p;
@@ -88,15 +139,37 @@ std::vector<std::string> PictureNames() {
     return out;
 }
 
+namespace {
+
+std::vector<Drawn> TextWindowPictures() {
+    std::vector<Drawn> out;
+    for (int d = 0; d < 10; ++d) out.push_back({std::string(kChapterFolder) + "/" + std::to_string(d), Digit(d)});
+    out.push_back({std::string(kChapterFolder) + "/chapter", TitlePlate(360, 200, 170, 110)});
+    for (const char* special : {"prestory", "prologue", "epilogue", "afterstory"})
+        out.push_back({std::string(kChapterFolder) + "/" + special, TitlePlate(560, 170, 200, 150)});
+    out.push_back({kClickGlyph, ClickGlyph()});
+    out.push_back({kTipIcon, Disc(64, 230, 190, 80)});
+    return out;
+}
+
+std::vector<std::uint8_t> Encoded(const Drawn& d) {
+    auto bytes = fixtures::EncodePicture(d.pixels, fixtures::PictureFile::WebpLossless);
+    if (!bytes) bytes = fixtures::EncodePicture(d.pixels, fixtures::PictureFile::Png);
+    if (!bytes) throw std::runtime_error("no picture encoder for " + d.name);
+    return std::move(*bytes);
+}
+
+}  // namespace
+
 std::vector<SampleFile> SampleFiles() {
     std::vector<SampleFile> out;
     const std::string def = Definition();
     out.push_back({std::string("def/") + kDefinition, {def.begin(), def.end()}});
-    for (const Drawn& d : Pictures()) {
-        auto bytes = fixtures::EncodePicture(d.pixels, fixtures::PictureFile::WebpLossless);
-        if (!bytes) bytes = fixtures::EncodePicture(d.pixels, fixtures::PictureFile::Png);
-        if (!bytes) throw std::runtime_error("no picture encoder for " + d.name);
-        out.push_back({"ui/sample/" + d.name + ".webp", std::move(*bytes)});
+    for (const Drawn& d : Pictures()) out.push_back({"ui/sample/" + d.name + ".webp", Encoded(d)});
+    // The text window's pictures sit where the image loader's "ui" folder finds them by name.
+    for (const Drawn& d : TextWindowPictures()) {
+        const bool rooted = d.name.rfind("ui/", 0) == 0;
+        out.push_back({(rooted ? "" : "ui/") + d.name + ".webp", Encoded(d)});
     }
     return out;
 }

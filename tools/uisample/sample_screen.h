@@ -17,6 +17,13 @@ struct SampleFile {
 
 // The definition file's name and the picture names it uses (without folder and extension).
 inline constexpr const char* kDefinition = "samplescreen.csv";
+
+// The text window's pictures, by the names the player asks for: the chapter card's digits "0".."9",
+// its word "chapter" and the special titles under kChapterFolder, the click glyph's sheet (eight
+// frames stacked top to bottom) and the tips' icon.
+inline constexpr const char* kChapterFolder = "chapter";
+inline constexpr const char* kClickGlyph = "sys/clickglyph";
+inline constexpr const char* kTipIcon = "ui/tip/tip";
 std::vector<std::string> PictureNames();
 
 // Every file, encoded. Pictures are WebP (lossless) when this FFmpeg can write it, else PNG.

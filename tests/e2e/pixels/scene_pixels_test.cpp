@@ -139,7 +139,10 @@ TEST_F(ScenePixels, BackgroundBustShotsCrossFadeAndExposure) {
     const float a = bg.sr->color.a;
     ASSERT_GT(a, 0.4f);
     ASSERT_LT(a, 0.6f);
-    ExpectNear(View(300, 900), {a + (1 - a) * bench.r, (1 - a) * bench.g, (1 - a) * bench.b}, 0.05f);
+    // The bench is read between the two busts: the speaker's thumbnail now sits in the lower left
+    // corner beside the text window, (960 - 700, ...) for a 1920-wide UI area, in front of it.
+    EXPECT_NEAR(engine().speakerThumb->group.transform().localPosition().x, (-510.0f - 960.0f) / 2.0f + 35.0f, 1e-3);
+    ExpectNear(View(1110, 811), {a + (1 - a) * bench.r, (1 - a) * bench.g, (1 - a) * bench.b}, 0.05f);
     ExpectNear(View(1410, 811), coat);
 
     // Exposure half way to black: the view image is drawn at half alpha with the whiteout material.
