@@ -44,6 +44,7 @@ void FeedEventSystem(const SceneObjects& objects, const platform::InputState& in
     if (!events) return;
     events->SetScreenSize(screen);
     events->SetPointer(input.mousePosition(), input.GetMouseButton(0));
+    if (input.GetMouseButtonDown(0) && !input.GetMouseButton(0)) events->AddTap();
     if (input.wheelDelta() != 0.0f) events->AddScroll(input.wheelDelta());
 }
 

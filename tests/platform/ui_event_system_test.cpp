@@ -192,6 +192,32 @@ TEST_F(EventSystemTest, OnePressActsOnceAndADragCancelsTheClick) {
     EXPECT_EQ(itemClicks, 1);
 }
 
+TEST_F(EventSystemTest, APressAndReleaseWithinOneFrameStillClicks) {
+    GameObject& b = Widget("button", 0, 0, 200, 100);
+    auto& button = b.AddComponent<Button>();
+    int clicks = 0, unused = 0;
+    auto c1 = button.onClick.Connect([&] { ++clicks; });
+    auto c2 = events->onUnusedClick.Connect([&](Vector2) { ++unused; });
+
+    // The device saw the button go down and up between two frames: the pointer reads up.
+    events->SetPointer(At(50, 50), false);
+    events->AddTap();
+    events->Process();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(events->pressUsed());
+    EXPECT_FALSE(events->isPointerDown());
+    // The tap is spent: the next frame does nothing more.
+    events->Process();
+    EXPECT_EQ(clicks, 1);
+    // On nothing, it is the game view's click, once.
+    events->SetPointer(At(900, 900), false);
+    events->AddTap();
+    events->Process();
+    events->Process();
+    EXPECT_EQ(unused, 1);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(EventSystemTest, ColourTintAndSpriteSwapFollowTheState) {
     GameObject& o = Widget("b", 0, 0, 200, 100);
     auto& b = o.AddComponent<Button>();

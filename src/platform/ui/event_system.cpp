@@ -205,7 +205,11 @@ void EventSystem::Process() {
     GameObject* hit = RaycastTopmost(position_);
     SendEnterExit(hit);
 
-    if (wantDown_ && !down_) {
+    // A press and its release that both came since the last frame (a quick tap or click) are
+    // handled as a press followed by its release, so the click is not lost.
+    const bool tap = tapPending_ && !wantDown_ && !down_;
+    tapPending_ = false;
+    auto press = [&] {
         down_ = true;
         ++pressNumber_;
         data_.Reset();
@@ -226,24 +230,8 @@ void EventSystem::Process() {
         data_.pointerDrag = drag_.get();
         pressReachedHandler_ = pressed != nullptr || drag_.get() != nullptr;
         if (pressReachedHandler_) MarkPressUsed();
-    } else if (wantDown_ && down_) {
-        GameObject* drag = drag_.get();
-        if (drag && !data_.dragging &&
-            (position_ - data_.pressPosition).magnitude() >= pixelDragThreshold) {
-            data_.dragging = true;
-            ExecuteOn<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(data_); });
-            // A drag that another object takes ends the press of the one under it: no click.
-            if (GameObject* pressed = press_.get(); pressed && pressed != drag) {
-                ExecuteOn<IPointerUpHandler>(pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(data_); });
-                press_.reset();
-                click_.reset();
-                data_.pointerPress = nullptr;
-            }
-        }
-        if (data_.dragging && drag && (data_.delta.x != 0 || data_.delta.y != 0)) {
-            ExecuteOn<IDragHandler>(drag, [&](IDragHandler& h) { h.OnDrag(data_); });
-        }
-    } else if (!wantDown_ && down_) {
+    };
+    auto release = [&] {
         down_ = false;
         if (GameObject* pressed = press_.get()) {
             ExecuteOn<IPointerUpHandler>(pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(data_); });
@@ -265,6 +253,32 @@ void EventSystem::Process() {
         drag_.reset();
         data_.pointerPress = nullptr;
         data_.pointerDrag = nullptr;
+    };
+
+    if (tap) {
+        press();
+        release();
+    } else if (wantDown_ && !down_) {
+        press();
+    } else if (wantDown_ && down_) {
+        GameObject* drag = drag_.get();
+        if (drag && !data_.dragging &&
+            (position_ - data_.pressPosition).magnitude() >= pixelDragThreshold) {
+            data_.dragging = true;
+            ExecuteOn<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(data_); });
+            // A drag that another object takes ends the press of the one under it: no click.
+            if (GameObject* pressed = press_.get(); pressed && pressed != drag) {
+                ExecuteOn<IPointerUpHandler>(pressed, [&](IPointerUpHandler& h) { h.OnPointerUp(data_); });
+                press_.reset();
+                click_.reset();
+                data_.pointerPress = nullptr;
+            }
+        }
+        if (data_.dragging && drag && (data_.delta.x != 0 || data_.delta.y != 0)) {
+            ExecuteOn<IDragHandler>(drag, [&](IDragHandler& h) { h.OnDrag(data_); });
+        }
+    } else if (!wantDown_ && down_) {
+        release();
     }
 
     if (pendingScroll_ != 0.0f) {

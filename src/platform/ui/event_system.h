@@ -53,6 +53,9 @@ public:
 
     // The pointer as the input device sees it now; Process compares it with the last frame.
     void SetPointer(Vector2 screenPosition, bool leftDown);
+    // A press and its release both since the last frame: Process handles them as a press
+    // followed by its release at the pointer's position.
+    void AddTap() noexcept { tapPending_ = true; }
     void AddScroll(float deltaY) { pendingScroll_ += deltaY; }
     // Pixels a pressed pointer moves before a drag starts.
     float pixelDragThreshold = 10.0f;
@@ -92,6 +95,7 @@ private:
     Vector2 screenSize_{1920.0f, 1080.0f};
     Vector2 position_;
     bool wantDown_ = false;
+    bool tapPending_ = false;
     bool down_ = false;
     bool hasPosition_ = false;
     float pendingScroll_ = 0.0f;
