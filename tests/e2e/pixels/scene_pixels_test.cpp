@@ -20,6 +20,7 @@
 #include "media/image/imaging.h"
 #include "media/image/screen_effects.h"
 #include "platform/render_device.h"
+#include "support/sample_gl_session.h"
 
 namespace bramble {
 namespace {
@@ -42,42 +43,11 @@ void ExpectNear(Rgb got, Rgb want, float tol = 0.04f) {
     EXPECT_NEAR(got.b, want.b, tol);
 }
 
-class ScenePixels : public ::testing::Test {
+class ScenePixels : public test_support::SampleGlTest {
 protected:
-    void SetUp() override {
-        try {
-            device_ = gl::GlDevice::Headless(192, 108);
-        } catch (const std::exception& e) {
-            GTEST_SKIP() << "no EGL / OpenGL 3.3 here: " << e.what();
-        }
-        platform::RenderDevice::SetCurrent(device_.get());
-        save_ = fs::temp_directory_path() / ("bramble_scene_pixels_" + std::to_string(::getpid()));
-        fs::remove_all(save_);
-        RunOptions options;
-        options.gameDir = BRAMBLE_SAMPLE_GAME;
-        options.headless = true;
-        options.lang = 0;
-        options.saveDir = save_.string();
-        options.maxFrames = 6000;
-        session_ = std::make_unique<HeadlessSession>(options, [](const std::string&) {});
-    }
-    void TearDown() override {
-        session_.reset();
-        platform::RenderDevice::SetCurrent(nullptr);
-        device_.reset();
-        fs::remove_all(save_);
-    }
+    ScenePixels() : SampleGlTest(192, 108, "scene_pixels") {}
 
     EngineMain& engine() { return session_->engine(); }
-
-    // Steps frames until `ready` holds (false when the story ends or the limit comes first).
-    bool StepUntil(const std::function<bool()>& ready, int limit = 3000) {
-        for (int i = 0; i < limit; ++i) {
-            if (ready()) return true;
-            if (session_->Step()) return false;
-        }
-        return false;
-    }
 
     // The game view at pixel (x, y from the top) after drawing the frame.
     Rgb View(int x, int y) {
@@ -96,10 +66,6 @@ protected:
         return layer.group.activeInHierarchy() && layer.image && layer.image->fn.find(id) != std::string::npos;
     }
     bool Idle(std::string_view id) { return !engine().AnimatorExists(id); }
-
-    std::unique_ptr<gl::GlDevice> device_;
-    fs::path save_;
-    std::unique_ptr<HeadlessSession> session_;
 };
 
 TEST_F(ScenePixels, BackgroundBustShotsCrossFadeAndExposure) {

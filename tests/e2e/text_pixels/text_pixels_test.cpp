@@ -22,47 +22,18 @@
 #include "platform/transform.h"
 #include "platform/widgets.h"
 #include "screens/ui_adv.h"
+#include "support/sample_gl_session.h"
 
 namespace bramble {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TextPixels : public ::testing::Test {
+class TextPixels : public test_support::SampleGlTest {
 protected:
-    void SetUp() override {
-        try {
-            device_ = gl::GlDevice::Headless(960, 540);
-        } catch (const std::exception& e) {
-            GTEST_SKIP() << "no EGL / OpenGL 3.3 here: " << e.what();
-        }
-        platform::RenderDevice::SetCurrent(device_.get());
-        save_ = fs::temp_directory_path() / ("bramble_text_pixels_" + std::to_string(::getpid()));
-        fs::remove_all(save_);
-        RunOptions options;
-        options.gameDir = BRAMBLE_SAMPLE_GAME;
-        options.headless = true;
-        options.lang = 0;
-        options.saveDir = save_.string();
-        options.maxFrames = 6000;
-        session_ = std::make_unique<HeadlessSession>(options, [this](const std::string& l) { lines_.push_back(l); });
-    }
-    void TearDown() override {
-        session_.reset();
-        platform::RenderDevice::SetCurrent(nullptr);
-        device_.reset();
-        fs::remove_all(save_);
-    }
+    TextPixels() : SampleGlTest(960, 540, "text_pixels") {}
 
     UIAdv& adv() { return *session_->objects().advmain; }
-
-    bool StepUntil(const std::function<bool()>& ready, int limit = 3000) {
-        for (int i = 0; i < limit; ++i) {
-            if (ready()) return true;
-            if (session_->Step()) return false;
-        }
-        return false;
-    }
 
     std::vector<std::uint8_t> Frame() {
         device_->RenderFrame(session_->scene());
@@ -87,11 +58,6 @@ protected:
         const std::string saved = tx.text();
         return Coverage([&] { tx.SetText(""); }, [&] { tx.SetText(saved); });
     }
-
-    std::unique_ptr<gl::GlDevice> device_;
-    fs::path save_;
-    std::unique_ptr<HeadlessSession> session_;
-    std::vector<std::string> lines_;
 };
 
 TEST_F(TextPixels, RevealNamePlateAndChoiceOnScreen) {

@@ -1,0 +1,74 @@
+#pragma once
+
+// A test fixture that plays the sample game headless through the real engine while the OpenGL
+// device (EGL, no window) draws its frames. Skips the test where no EGL / OpenGL 3.3 exists.
+// The including test target defines BRAMBLE_SAMPLE_GAME, the sample's game folder.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/gl/gl_device.h"
+#include "engine/headless_runner.h"
+#include "engine/run_options.h"
+#include "platform/render_device.h"
+
+namespace bramble::test_support {
+
+class SampleGlTest : public ::testing::Test {
+protected:
+    // The device's screen size, and a name for the test's own save folder.
+    SampleGlTest(int width, int height, std::string name) : width_(width), height_(height), name_(std::move(name)) {}
+
+    void SetUp() override {
+        try {
+            device_ = gl::GlDevice::Headless(width_, height_);
+        } catch (const std::exception& e) {
+            GTEST_SKIP() << "no EGL / OpenGL 3.3 here: " << e.what();
+        }
+        platform::RenderDevice::SetCurrent(device_.get());
+        save_ = std::filesystem::temp_directory_path() / ("bramble_" + name_ + "_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(save_);
+        RunOptions options;
+        options.gameDir = BRAMBLE_SAMPLE_GAME;
+        options.headless = true;
+        options.lang = 0;
+        options.saveDir = save_.string();
+        options.maxFrames = 6000;
+        session_ = std::make_unique<HeadlessSession>(options, [this](const std::string& l) { lines_.push_back(l); });
+    }
+    void TearDown() override {
+        session_.reset();
+        platform::RenderDevice::SetCurrent(nullptr);
+        device_.reset();
+        std::filesystem::remove_all(save_);
+    }
+
+    // Steps frames until `ready` holds (false when the story ends or the limit comes first).
+    bool StepUntil(const std::function<bool()>& ready, int limit = 3000) {
+        for (int i = 0; i < limit; ++i) {
+            if (ready()) return true;
+            if (session_->Step()) return false;
+        }
+        return false;
+    }
+
+    std::unique_ptr<gl::GlDevice> device_;
+    std::filesystem::path save_;
+    std::unique_ptr<HeadlessSession> session_;
+    // The story lines shown so far.
+    std::vector<std::string> lines_;
+
+private:
+    int width_;
+    int height_;
+    std::string name_;
+};
+
+}  // namespace bramble::test_support
