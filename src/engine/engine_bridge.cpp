@@ -7,6 +7,7 @@
 #include "media/image/animator.h"
 #include "media/image/image_obj.h"
 #include "media/image/imaging.h"
+#include "media/image/light_entry.h"
 #include "media/image/screen_effects.h"
 #include "menus/ui_title.h"
 #include "platform/app_services.h"
@@ -160,8 +161,14 @@ void EngineBridge::CloseAllArchives() {
 }
 
 void EngineBridge::ChangeLight(const std::optional<std::vector<std::string>>& setLightArgs) {
-    (void)setLightArgs;
-    NotYet("The character light");
+    // A light of brightness 0 is no light.
+    std::shared_ptr<const LightEntry> light;
+    if (setLightArgs) {
+        auto entry = std::make_shared<LightEntry>(LightEntry::FromCmd(*setLightArgs));
+        if (entry->brightness != 0)
+            light = std::move(entry);
+    }
+    e_.imaging->ChangeLight(std::move(light));
 }
 
 // --- ScriptUIPort ---

@@ -5,6 +5,7 @@
 #include "media/image/image_obj.h"
 #include "media/image/imaging.h"
 #include "media/image/layer_context.h"
+#include "media/image/light_entry.h"
 #include "ops/script_ops.h"
 #include "platform/render.h"
 #include "screens/ui_adv.h"
@@ -23,6 +24,7 @@ void EngineMain::AttachScene() {
     stage.viewimg = viewimg;
     stage.scenecam = scenecam;
     Imaging* images = imaging.get();
+    ctx.light = [images]() -> std::shared_ptr<const LightEntry> { return images ? images->light() : nullptr; };
     stage.grabImage = [images](std::string_view id) { return images ? images->ImgCacheGrabFile(id) : nullptr; };
     platform::Handle<UIAdv> adv = advHandle_;
     stage.hideTextWindow = [adv] {

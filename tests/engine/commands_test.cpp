@@ -16,6 +16,8 @@
 #include "media/audio/audio_channel.h"
 #include "media/image/animator.h"
 #include "media/image/image_obj.h"
+#include "media/image/imaging.h"
+#include "media/image/light_entry.h"
 #include "media/image/screen_effects.h"
 #include "platform/render.h"
 #include "platform/render_shaders.h"
@@ -220,6 +222,25 @@ TEST(Commands, AtCommandsOfLayersAudioAndView) {
          }},
         {"a missing image archive is a logged error", "@OpenArchive nosuch\n【A】x\n",
          [](StoryRun& r) { EXPECT_EQ(r.h.text(), ""); }},
+        {"the character light on a bust shot", "@SetLight ff8040ff,128,64\nbustshot1 #ff0000\n【A】x\n",
+         [](StoryRun& r) {
+             const auto light = r.e->imaging->light();
+             ASSERT_NE(light, nullptr);
+             EXPECT_FLOAT_EQ(light->light.r, 1.0f);
+             EXPECT_FLOAT_EQ(light->light.g, 128.0f / 255.0f);
+             EXPECT_FLOAT_EQ(light->light.b, 64.0f / 255.0f);
+             EXPECT_EQ(light->brightness, 128);
+             EXPECT_EQ(light->contrast, 64);
+             ImageObj& mina = *r.e->chars[1];
+             ASSERT_NE(mina.GetImage(), nullptr);
+             ASSERT_NE(mina.mat(), nullptr);
+             EXPECT_FLOAT_EQ(mina.mat()->GetFloat("_Brightness"), 0.5f);
+             EXPECT_FLOAT_EQ(mina.mat()->GetFloat("_Contrast"), 0.25f);
+         }},
+        {"a light of brightness 0 is none", "@SetLight ff8040ff,128,64\n@SetLight ffffffff,0,0\n【A】x\n",
+         [](StoryRun& r) { EXPECT_EQ(r.e->imaging->light(), nullptr); }},
+        {"a malformed light is a logged error", "@SetLight orange,1,1\n【A】x\n",
+         [](StoryRun& r) { EXPECT_EQ(r.e->imaging->light(), nullptr); }},
         {"the speaker thumbnail suppressed", "@SuppressSpeakerThumbnail\n【A】x\n",
          [](StoryRun& r) { EXPECT_TRUE(r.e->ops->SpeakerThumbSuppressed); }},
     };

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/error.h"
+#include "media/image/light_entry.h"
 #include "core/number.h"
 #include "media/image/animator.h"
 #include "media/image/character_animation.h"
@@ -84,6 +85,12 @@ void ImageObj::SetImageData(std::shared_ptr<ImageData> idata, bool clearPrevImg,
     }
     sr->sprite = image ? image->sprite : nullptr;
     if (resetcolor) SetColor(platform::Color::white());
+    // A bust layer shows its picture under the character light, when one is set.
+    if (bust) {
+        if (const auto light = LayerContext::Get().CurrentLight()) {
+            if (const auto material = mat()) light->Apply(*material);
+        }
+    }
     if (clearPrevImg) ImageData::Release(previmage);
 }
 

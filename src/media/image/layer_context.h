@@ -16,6 +16,8 @@
 
 namespace bramble {
 
+class LightEntry;
+
 namespace platform {
 class GameObject;
 class Material;
@@ -51,12 +53,15 @@ struct LayerContext {
     std::function<void()> copyViewToXbg;
     // The game pad's vibration (a no-op where none rumbles).
     std::function<void()> stopVibration;
+    // Imaging::light: the character light bust layers apply to their pictures, or none.
+    std::function<std::shared_ptr<const LightEntry>()> light;
 
     std::shared_ptr<platform::Material> Material(EffectMaterial m) const {
         return materials[static_cast<std::size_t>(m)];
     }
     std::shared_ptr<ImageData> Grab(std::string_view id) const { return grabImage ? grabImage(id) : nullptr; }
     bool Skipping() const { return skipping && skipping(); }
+    std::shared_ptr<const LightEntry> CurrentLight() const { return light ? light() : nullptr; }
     // The slot 0..17, or null.
     ImageObj* Slot(std::int32_t n) const {
         return n >= 0 && n < static_cast<std::int32_t>(slots.size()) ? slots[static_cast<std::size_t>(n)] : nullptr;

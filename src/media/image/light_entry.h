@@ -4,6 +4,8 @@
 // materials. Light objects are never changed after creation; a change installs a new one.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/math.h"
 
@@ -18,6 +20,11 @@ public:
     LightEntry() = default;
     LightEntry(platform::Color light_, std::int32_t brightness_, std::int32_t contrast_)
         : light(light_), brightness(brightness_), contrast(contrast_) {}
+
+    // A light from the three arguments of the script's light command: the colour text (RRGGBBAA
+    // in hexadecimal), the brightness and the contrast (decimal, in 256ths). Malformed arguments
+    // are a format error.
+    static LightEntry FromCmd(const std::vector<std::string>& args);
 
     // Equal brightness and contrast, and colours closer than a squared distance of 1e-10.
     friend bool operator==(const LightEntry& a, const LightEntry& b);
