@@ -90,7 +90,7 @@ void ImageComposite::ImgLayer::SetImageData(std::shared_ptr<ImageData> idata, pl
     }
 }
 
-void ImageComposite::ImgLayer::SetImageDataSubsect(std::shared_ptr<ImageData> idata, const Imaging::FaceDef& spec,
+void ImageComposite::ImgLayer::SetImageDataSubsect(std::shared_ptr<ImageData> idata, const Imaging::FaceDef& face,
                                                    std::int32_t pos) {
     const std::int32_t sheetW = idata ? idata->width() : 0;
     const std::int32_t sheetH = idata ? idata->height() : 0;
@@ -100,9 +100,9 @@ void ImageComposite::ImgLayer::SetImageDataSubsect(std::shared_ptr<ImageData> id
     ownMaterial_ = OwnMaterial(platform::shaders::kTexStatic);
     sr->SetSharedMaterial(ownMaterial_);
 
-    const float w = spec.w;
-    const float h = spec.h;
-    const std::int32_t columns = spec.w == 0 ? 0 : sheetW / spec.w;
+    const float w = face.w;
+    const float h = face.h;
+    const std::int32_t columns = face.w == 0 ? 0 : sheetW / face.w;
     const std::int32_t row = columns == 0 ? 0 : pos / columns;
     const std::int32_t column = pos - row * columns;
     const auto fw = static_cast<float>(sheetW);
@@ -111,8 +111,8 @@ void ImageComposite::ImgLayer::SetImageDataSubsect(std::shared_ptr<ImageData> id
                                                         1.0f - (h * static_cast<float>(row) + h) / fh);
     ownMaterial_->mainTextureScale = platform::Vector2(w / fw, h / fh);
     platform::Transform& t = layerobj->transform();
-    t.SetLocalPosition(platform::Vector3((w - static_cast<float>(spec.sw)) / 2.0f + static_cast<float>(spec.x),
-                                         -static_cast<float>(spec.y) - (h - static_cast<float>(spec.sh)) / 2.0f,
+    t.SetLocalPosition(platform::Vector3((w - static_cast<float>(face.sw)) / 2.0f + static_cast<float>(face.x),
+                                         -static_cast<float>(face.y) - (h - static_cast<float>(face.sh)) / 2.0f,
                                          -static_cast<float>(layernum)));
     t.SetLocalScale(platform::Vector3(w / fw, h / fh, 1.0f));
 }
@@ -185,10 +185,10 @@ void ImageComposite::AddLayer(std::string_view fname, std::int32_t layerIdx, pla
         }
         const std::size_t def = entry >> 16;
         if (def < imaging_.facedef.size()) {
-            const Imaging::FaceDef& spec = imaging_.facedef[def];
-            auto sheet = imaging_.ImgCacheGrabFile(spec.id);
-            if (!sheet) log::Warning("Face-part sheet \"" + spec.id + "\" is missing");
-            layer.SetImageDataSubsect(std::move(sheet), spec, static_cast<std::int32_t>(entry & 0xFFFFu));
+            const Imaging::FaceDef& sheetDef = imaging_.facedef[def];
+            auto sheet = imaging_.ImgCacheGrabFile(sheetDef.id);
+            if (!sheet) log::Warning("Face-part sheet \"" + sheetDef.id + "\" is missing");
+            layer.SetImageDataSubsect(std::move(sheet), sheetDef, static_cast<std::int32_t>(entry & 0xFFFFu));
             return;
         }
     }

@@ -43,7 +43,7 @@ public:
         // Shows a whole image at the offset (y upwards), or empties the layer when null.
         void SetImageData(std::shared_ptr<ImageData> idata, platform::Vector2 offset);
         // Shows one cell of a part sheet, placed on the sheet's base sprite.
-        void SetImageDataSubsect(std::shared_ptr<ImageData> idata, const Imaging::FaceDef& spec, std::int32_t pos);
+        void SetImageDataSubsect(std::shared_ptr<ImageData> idata, const Imaging::FaceDef& face, std::int32_t pos);
         // The shared material for the image's layer mode; std::invalid_argument "Invalid layer
         // mode" for another mode.
         void SetShader(const ImageData& image);
@@ -71,7 +71,7 @@ public:
     ImageComposite(const ImageComposite&) = delete;
     ImageComposite& operator=(const ImageComposite&) = delete;
 
-    // Puts one layer specification on a layer (0 to 5).
+    // Puts one layer entry on a layer (0 to 5).
     void AddLayer(std::string_view fname, std::int32_t layerIdx, platform::Vector2 offset);
     // Renders the layers into a new texture (from the pool) and resets. Null when nothing with a
     // size was added (no empty render texture is made).

@@ -37,18 +37,18 @@ std::optional<std::uint8_t> Hex2(std::string_view s) {
     return static_cast<std::uint8_t>(v);
 }
 
-// One layer specification: a name, optionally ">" and an offset "x,y".
+// One layer entry: a name, optionally ">" and an offset "x,y".
 struct LayerSpec {
     std::string name;
     platform::Vector2 offset;
 };
 
-LayerSpec ParseLayerSpec(std::string_view spec) {
+LayerSpec ParseLayerSpec(std::string_view text) {
     LayerSpec out;
-    const std::size_t gt = spec.find('>');
-    out.name = std::string(spec.substr(0, gt));
+    const std::size_t gt = text.find('>');
+    out.name = std::string(text.substr(0, gt));
     if (gt == std::string_view::npos) return out;
-    const std::string_view coords = spec.substr(gt + 1);
+    const std::string_view coords = text.substr(gt + 1);
     const std::size_t comma = coords.find(',');
     const auto x = number::TryParseFloat(coords.substr(0, comma));
     const auto y = comma == std::string_view::npos ? std::nullopt : number::TryParseFloat(coords.substr(comma + 1));

@@ -133,7 +133,7 @@ TEST(ImageComposite, ThroughARenderDeviceTheCameraDrawsTheSamePicture) {
 
 TEST(ImageComposite, FaceCellsTable) {
     PictureGame game(CompositeFiles());
-    const Imaging::FaceDef spec{"faces", 1, 100, 60, 20, 10, 10, 10};
+    const Imaging::FaceDef face{"faces", 1, 100, 60, 20, 10, 10, 10};
     auto sheet = game.imaging->ImgCacheGrabFile("faces");
     ASSERT_TRUE(sheet);
     struct Case {
@@ -143,7 +143,7 @@ TEST(ImageComposite, FaceCellsTable) {
     ImageComposite::ImgLayer& layer = const_cast<ImageComposite::ImgLayer&>(game.compositor->layer(2));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pos);
-        layer.SetImageDataSubsect(sheet, spec, c.pos);
+        layer.SetImageDataSubsect(sheet, face, c.pos);
         const auto material = layer.sr->drawnMaterial();
         ASSERT_TRUE(material);
         EXPECT_EQ(material->shader()->name(), "TexStatic");
