@@ -115,7 +115,7 @@ TEST(SampleStory, PlaysInEnglishAndJapanese) {
     struct Case {
         const char* name;
         int lang;
-        std::vector<int> choices;  // the seed packets: 1 sunflowers, 2 beans
+        std::vector<int> choices;  // what to sow: 1 sunflowers, 2 beans
         const std::vector<std::string>* story;
     };
     const Case cases[] = {{"en", 0, {1}, &kEnglish}, {"jp", 1, {2}, &kJapanese}};

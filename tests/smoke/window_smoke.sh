@@ -18,21 +18,8 @@ trap cleanup EXIT
 
 command -v Xvfb >/dev/null || { echo "smoke: Xvfb is not installed (tools/dev installs xvfb)"; exit 1; }
 
-# A display number nobody uses.
-display=
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "smoke: no free X display number"; exit 1; }
-
-Xvfb ":$display" -screen 0 1600x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "smoke: Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-  sleep 0.05
-done
-[ -e "/tmp/.X11-unix/X$display" ] || { echo "smoke: Xvfb did not open its socket"; exit 1; }
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb 90 140 smoke
 
 seconds=12
 DISPLAY=":$display" WAYLAND_DISPLAY= timeout 60 "$exe" --game "$game" --save-dir "$work/save" --quit-after "$seconds" \

@@ -20,18 +20,8 @@ trap cleanup EXIT
 command -v Xvfb >/dev/null || { echo "sound smoke: Xvfb is not installed (tools/dev installs xvfb)"; exit 1; }
 command -v xdotool >/dev/null || { echo "sound smoke: xdotool is not installed (tools/dev installs it)"; exit 1; }
 
-display=
-for n in $(seq 141 190); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "sound smoke: no free X display number"; exit 1; }
-Xvfb ":$display" -screen 0 1600x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "sound smoke: Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-  sleep 0.05
-done
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb 141 190 "sound smoke"
 
 DISPLAY=":$display" WAYLAND_DISPLAY= SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" \
   timeout 60 "$exe" --game "$game" --save-dir "$work/save" --quit-after 9 >"$work/out.txt" 2>"$work/err.txt" &
