@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "media/assets/downloader.h"
+#include "menus/ui_download.h"
 #include "media/audio/audio_channel.h"
 #include "media/image/screen_effects.h"
 #include "media/video/video.h"
@@ -295,6 +296,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
                           s.choice}) {
         o->SetActive(false);
     }
+    BuildDownloadScreens(scene, *flow.download, *flow.downloadprompt, uiArea);
 
     // The movie's screen: its picture full screen; "VideoQuad" is the stand-in picture a movie
     // player hides while it plays. The movie hides the object when it starts.
