@@ -72,6 +72,28 @@ std::string FormatPercent(float ratio) {
 
 const char* const UIDownload::kMessageText[4] = {"Downloading assets...", "データをダウンロードしています。",
                                                  "正在下载数据。", "正在下載數據。"};
+namespace {
+
+const char* const kTitleCaption[4] = {"Title", "タイトル", "标题", "標題"};
+const char* const kYesCaption[4] = {"Yes", "はい", "是", "是"};
+const char* const kNoCaption[4] = {"No", "いいえ", "否", "否"};
+const char* const kRememberCaption[4] = {"Remember my answer", "次回から確認しない", "记住我的选择", "記住我的選擇"};
+
+// A caption over a button built by a definition (the button's pictures carry no words).
+platform::Text* Caption(platform::GameObject& button) {
+    if (platform::GameObject* o = button.Find("caption")) return o->GetComponent<platform::Text>();
+    platform::GameObject& o = button.scene().CreateUIObject("caption", &button);
+    o.SetLayer(button.layer());
+    auto* rt = o.rectTransform();
+    rt->SetAnchorMin({0, 0});
+    rt->SetAnchorMax({1, 1});
+    rt->SetSizeDelta({0, 0});
+    auto& t = AddText(o, 34, platform::Color(0.1f, 0.1f, 0.1f, 1.0f));
+    return &t;
+}
+
+}  // namespace
+
 const char* const UIDownload::kFailedText[4] = {
     "The download failed. It is tried again; choose Title to leave.",
     "ダウンロードに失敗しました。再試行しています。タイトルに戻るには「タイトル」を選んでください。",
@@ -151,7 +173,12 @@ void UIDownload::ResumeGame() {
 void UIDownload::ShowFailure(const std::string& detail) {
     log::Warning("The download screen tells the reader: " + detail);
     if (message_) message_->SetText(kFailedText[Lang()]);
-    if (titleButton_) titleButton_->SetActive(true);
+    // The reader may leave now: on the title with the back action, in game through the title.
+    blockReturn_ = false;
+    if (titleButton_) {
+        titleButton_->SetActive(true);
+        if (platform::Text* c = Caption(*titleButton_)) c->SetText(kTitleCaption[Lang()]);
+    }
 }
 
 void UIDownload::OnDisable() {
@@ -255,6 +282,10 @@ void UIDownloadPrompt::Show(const std::vector<DownloadableAsset*>& availableAsse
     double total = 0;
     for (const DownloadableAsset* a : availableAssets) total += SizeOf(a);
     if (message_) message_->SetText(Format(kMessageTemplate[Lang()], FormatMegabytes(total)));
+    for (auto [name, captions] : {std::pair{"yes", kYesCaption}, std::pair{"no", kNoCaption}})
+        if (UIDefine::UIElement* e = uid_ ? uid_->Find(name) : nullptr; e && e->obj)
+            if (platform::Text* c = Caption(*e->obj)) c->SetText(captions[Lang()]);
+    if (platform::Text* label = TextOf(gameObject(), "skiplabel")) label->SetText(kRememberCaption[Lang()]);
     // One answer per showing.
     allowDownload_ = false;
     shown_ = true;
@@ -281,12 +312,15 @@ void UIDownloadPrompt::OnDisable() {
 void BuildDownloadScreens(platform::Scene& scene, platform::GameObject& download, platform::GameObject& prompt,
                           platform::GameObject& progressParent) {
     const platform::Color ink(0.12f, 0.12f, 0.14f, 1.0f);
-    AddText(Child(scene, download, "message", {0, 90}, {1100, 120}), 44, ink).SetWordWrap(true);
-    AddText(Child(scene, download, "progressMegabytes", {-200, -70}, {600, 60}), 34, ink);
-    AddText(Child(scene, download, "progressPercents", {330, -70}, {300, 60}), 34, ink);
+    AddText(Child(scene, download, "message", {0, 130}, {1100, 160}), 44, ink).SetWordWrap(true);
+    AddText(Child(scene, download, "progressMegabytes", {-200, -20}, {600, 60}), 34, ink);
+    AddText(Child(scene, download, "progressPercents", {330, -20}, {300, 60}), 34, ink);
     download.AddComponent<UIDownload>();
 
-    AddText(Child(scene, prompt, "message", {0, 80}, {1000, 220}), 40, ink).SetWordWrap(true);
+    AddText(Child(scene, prompt, "message", {0, 110}, {1100, 220}), 40, ink).SetWordWrap(true);
+    // The remember-the-answer box's words, right of the box.
+    auto& remember = AddText(Child(scene, prompt, "skiplabel", {90, -178}, {820, 56}), 32, ink);
+    remember.SetAlignment(platform::TextAlignment::MiddleLeft);
     prompt.AddComponent<UIDownloadPrompt>();
 
     // The ring: the top-right corner of the UI area, over the text window.

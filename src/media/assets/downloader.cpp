@@ -412,8 +412,6 @@ void AssetDownloader::ScheduleDownload(const std::vector<DownloadableAsset*>& as
 
 void AssetDownloader::ForceDownload(DownloadableAsset& asset) {
     isForced_ = true;
-    // A forced download is the reader waiting: it gets a fresh set of tries.
-    failures_ = 0;
     std::vector<DownloadableAsset*> list;
     for (auto* dep : DownloadableAsset::GetDependencies(asset))
         if (!dep->Downloaded()) list.push_back(dep);
@@ -454,11 +452,14 @@ std::int32_t AssetDownloader::GetRetryDelay() {
 void AssetDownloader::StartRetry(bool versionCheck) {
     if (failures_ >= kMaxFailures) {
         log::Warning("Downloads stopped after " + std::to_string(failures_) + " failed tries; they are tried again when the game returns from the background");
+        retryTask_.Cancel();
         retryDelay_.reset();
         return;
     }
     const std::int32_t delay = GetRetryDelay();
-    StartTask(Retry(versionCheck, delay));
+    // One retry waits at a time: a newer one replaces it.
+    retryTask_.Cancel();
+    retryTask_ = StartTask(Retry(versionCheck, delay));
 }
 
 platform::Task AssetDownloader::Retry(bool versionCheck, std::int32_t delay) {
@@ -479,6 +480,7 @@ void AssetDownloader::DownloadEnded() {
 platform::Task AssetDownloader::Run() {
     if (runActive_) co_return;
     runActive_ = true;
+    if (!retryDelay_) retryTask_.Cancel();  // a run asked for now makes a waiting retry pointless
     retryDelay_.reset();
     isDownloading_ = true;
     double done = 0;
@@ -533,8 +535,12 @@ platform::Task AssetDownloader::DownloadOne(DownloadableAsset* asset, double don
 
     // The progress monitor: every 0.5 s of real time while the request runs.
     bool sizeTaken = false;
+    auto lastReport = std::chrono::steady_clock::now();
     while (!request->done()) {
-        co_await platform::WaitRealSeconds(0.5f);
+        co_await platform::NextFrame();
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastReport < std::chrono::milliseconds(500)) continue;
+        lastReport = now;
         if (!sizeTaken) {
             if (const auto length = request->contentLength(); length && *length >= 0) {
                 asset->Size = *length;

@@ -190,6 +190,7 @@ private:
     std::int32_t backgroundRetryDelay_ = 60;
     int failures_ = 0;
     std::vector<std::shared_ptr<platform::HttpRequest>> live_;
+    platform::TaskHandle retryTask_;
 };
 
 }  // namespace bramble
