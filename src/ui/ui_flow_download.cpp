@@ -34,9 +34,10 @@ void UIFlow::OpenDownload(DownloadableAsset& neededAsset, bool triggerDownload) 
     }
     // The task keeps only its arguments; the asset definitions live as long as the downloader.
     StartTask([](UIFlow* self, DownloadableAsset* asset) -> platform::Task {
-        co_await platform::WaitUntil([self] {
+        platform::WaitUntil moment([self] {
             return self->host_ == nullptr || (self->host_->titleEntered() && !self->host_->moviePlaying());
         });
+        co_await moment;
         if (asset->Downloaded() || Shown(self->download)) co_return;
         self->CallScreen(*self->download, true, TransitionType::txf);
         if (self->host_) self->host_->ShowDownload(*asset);
@@ -49,9 +50,10 @@ void UIFlow::OpenDownloadPrompt(std::vector<DownloadableAsset*> availableAssets)
         return;
     }
     StartTask([](UIFlow* self, std::vector<DownloadableAsset*> assets) -> platform::Task {
-        co_await platform::WaitUntil([self] {
+        platform::WaitUntil moment([self] {
             return self->host_ == nullptr || (self->host_->titleEntered() && !self->host_->moviePlaying());
         });
+        co_await moment;
         if (Shown(self->downloadprompt)) co_return;
         self->CallScreen(*self->downloadprompt, false, TransitionType::txf);
         if (self->host_) self->host_->ShowDownloadPrompt(assets);

@@ -89,7 +89,8 @@ def main():
                 self.close_connection = True
 
         def send(self, body):
-            step = 65536
+            # With a bandwidth, a tenth of a second's worth at a time.
+            step = max(1, args.bandwidth // 10) if args.bandwidth > 0 else 65536
             for i in range(0, len(body), step):
                 chunk = body[i : i + step]
                 try:

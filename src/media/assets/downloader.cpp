@@ -328,7 +328,9 @@ platform::Task AssetDownloader::VersionCheck() {
     options.caFile = host_->caFile();
     auto request = host_->http().Get(options, sink);
     live_.push_back(request);
-    co_await platform::WaitUntil([request] { return request->done(); });
+    // A named awaitable: a capturing lambda as a temporary of the co_await is not safe here.
+    platform::WaitUntil answered([request] { return request->done(); });
+    co_await answered;
     std::erase(live_, request);
     if (!request->error().empty()) {
         const std::string message = "the asset server was not reached (" + options.url + ": " + request->error() + ")";
@@ -574,7 +576,8 @@ platform::Task AssetDownloader::DownloadOne(DownloadableAsset* asset, double don
     // Store the body: the whole buffer written by a worker while the task polls it each frame.
     if (memory) {
         auto write = std::async(std::launch::async, [bytes = memory->Take(), tmp]() { return WriteWhole(tmp, bytes); });
-        co_await platform::WaitUntil([&write] { return write.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        platform::WaitUntil written([&write] { return write.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        co_await written;
         if (!write.get()) {
             fail("the file could not be written");
             co_return;
