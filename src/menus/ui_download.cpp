@@ -149,10 +149,14 @@ void UIDownload::Show(DownloadableAsset& neededAsset) {
 }
 
 void UIDownload::UpdateProgress(double downloadedBytes, const std::vector<DownloadableAsset*>& downloadQueue) {
-    double needed = 0;
+    // The bytes of the queue up to and including the needed asset; 0 when it is not queued.
+    double needed = 0, sum = 0;
     for (const DownloadableAsset* a : downloadQueue) {
-        needed += SizeOf(a);
-        if (a == neededAsset_) break;
+        sum += SizeOf(a);
+        if (a == neededAsset_) {
+            needed = sum;
+            break;
+        }
     }
     // An asset outside the queue or of unknown size: nothing meaningful to show beyond 0.
     const float p = needed > 0 ? static_cast<float>(downloadedBytes / needed) : 0.0f;
@@ -245,7 +249,7 @@ void UIDownloadProgress::SetVisible(bool v) {
     }
     auto fade = std::make_unique<Animator>(gameObject(), std::string(v ? "fi" : "fo") + "_download");
     if (v) fade->InitFade(0.17f, true, 1.0f, 1.0f, 0.0f);
-    else fade->InitFade(0.17f, false, 0.0f, 1.0f, -1.0f);
+    else fade->InitFade(0.17f, false, 1.0f, 1.0f, -1.0f);
     fade->uianim = true;
     list->Queue(std::move(fade), 0.0f, true, false);
 }
