@@ -1,0 +1,89 @@
+// The sample played headless with saves as a reader makes them: a quick save in the middle, a
+// quick load after playing on, and a second run that goes on from the newest save ("Continue").
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/engine_main.h"
+#include "engine/headless_runner.h"
+#include "engine/run_options.h"
+#include "state/backlog.h"
+#include "state/save_data_file.h"
+
+namespace bramble {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Player {
+    std::vector<std::string> lines;
+    std::unique_ptr<HeadlessSession> session;
+
+    explicit Player(const fs::path& saveDir) {
+        RunOptions options;
+        options.gameDir = BRAMBLE_SAMPLE_GAME;
+        options.headless = true;
+        options.lang = 0;
+        options.saveDir = saveDir.string();
+        options.maxFrames = 20000;
+        options.choices = {1};
+        session = std::make_unique<HeadlessSession>(options, [this](const std::string& l) { lines.push_back(l); });
+    }
+    EngineMain& engine() { return session->engine(); }
+    // Steps until `count` lines have been shown (or the run ends).
+    void Until(std::size_t count) {
+        while (lines.size() < count) ASSERT_FALSE(session->Step().has_value()) << session->message();
+        // The line has settled (the frame after it was shown).
+        session->Step();
+    }
+};
+
+TEST(SampleSaves, QuickSaveQuickLoadAndContinue) {
+    const fs::path dir = fs::temp_directory_path() / ("bramble-e2e-saves-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::vector<std::string> afterSave;
+    std::string savedLine;
+    {
+        Player a(dir);
+        a.Until(5);
+        savedLine = a.lines.back();
+        a.engine().QuickSave();
+        ASSERT_TRUE(a.engine().savedata->ExistFileIdx(24)) << a.engine().savedata->lastError();
+        a.Until(9);
+        afterSave.assign(a.lines.begin() + 5, a.lines.end());
+        const std::size_t before = a.lines.size();
+        ASSERT_TRUE(a.engine().savedata->LoadQsave()) << a.engine().savedata->lastError();
+        EXPECT_EQ(a.engine().backlog->entries.size(), 5u);
+        a.Until(before + afterSave.size() + 1);
+        // The restored line shows again, then the story goes on as it did after the save.
+        std::vector<std::string> again(a.lines.begin() + static_cast<std::ptrdiff_t>(before), a.lines.end());
+        ASSERT_FALSE(again.empty());
+        EXPECT_EQ(again.front(), savedLine);
+        again.erase(again.begin());
+        again.resize(afterSave.size());
+        EXPECT_EQ(again, afterSave);
+    }
+    {
+        Player b(dir);  // a second run
+        while (!b.session->newGameStarted()) ASSERT_FALSE(b.session->Step().has_value()) << b.session->message();
+        b.Until(1);
+        const std::size_t before = b.lines.size();
+        ASSERT_TRUE(b.engine().savedata->LoadNewestFile()) << b.engine().savedata->lastError();
+        b.Until(before + afterSave.size() + 1);
+        std::vector<std::string> cont(b.lines.begin() + static_cast<std::ptrdiff_t>(before), b.lines.end());
+        EXPECT_EQ(cont.front(), savedLine);
+        cont.erase(cont.begin());
+        cont.resize(afterSave.size());
+        EXPECT_EQ(cont, afterSave);
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace bramble
