@@ -229,13 +229,30 @@ bool Backlog::ExecEntry(std::int32_t index) {
     if (st.showChapter)
         st.showChapter(e.scr.chaptername);
     ScriptOps* ops = st.ops;
-    if (ops)
-        ops->FlushInactiveSprites(true);
+    // A layer that already shows what the entry recorded is left as it is (no new decode, no
+    // flicker); every other sprite slot is hidden first.
+    std::array<bool, BacklogEntry::kSlots> keep{};
+    for (std::size_t i = 0; i < BacklogEntry::kSlots; ++i)
+        keep[i] = st.chars[i] && st.chars[i]->visible() && !st.chars[i]->anim && e.img[i].fn &&
+                  ImgEntry(*st.chars[i]).Export() == e.img[i].Export();
+    bool keepBg = false;
+    if (st.bg && st.bg->visible() && e.bg.fn) {
+        ImgEntry now(*st.bg);
+        now.id = "BG";
+        keepBg = now.Export() == e.bg.Export();
+    }
+    if (ops) {
+        ops->InvalidateSprites();
+        for (std::size_t i = 0; i < BacklogEntry::kSlots; ++i) ops->sceneSpriteValid[i] = keep[i] ? 1 : 0;
+        ops->FlushInactiveSprites(false);
+    }
+    const bool sameArchives = st.imaging && st.imaging->GetOpenArchives() == e.arc;
     if (st.imaging) {
-        st.imaging->CloseAllArchives();
+        if (!sameArchives)
+            st.imaging->CloseAllArchives();
         st.imaging->ChangeLight(e.lig);
         for (std::string_view piece : record::Split(e.arc, '+')) {
-            if (piece.empty())
+            if (piece.empty() || sameArchives)
                 continue;
             try {
                 st.imaging->LoadArchive(piece, true);
@@ -245,7 +262,7 @@ bool Backlog::ExecEntry(std::int32_t index) {
         }
     }
     // Background; one recorded without a position stands at the origin, unscaled.
-    if (ops && st.bg) {
+    if (ops && st.bg && !keepBg) {
         try {
             ops->Op_scene(e.bg.fn ? e.bg.fn : std::optional<std::string>("black"), std::nullopt, 0, true);
             const auto p = e.bg.pos.value_or(std::array<float, 5>{0, 0, 1, 0, 0});
@@ -258,7 +275,7 @@ bool Backlog::ExecEntry(std::int32_t index) {
     }
     if (ops) {
         for (std::size_t i = 0; i < BacklogEntry::kSlots; ++i) {
-            if (!st.chars[i])
+            if (!st.chars[i] || keep[i])
                 continue;
             try {
                 RestoreSlot(*ops, *st.chars[i], static_cast<std::int32_t>(i), e.img[i]);
