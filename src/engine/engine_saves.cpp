@@ -55,6 +55,17 @@ void EngineSaves::Detach() {
     }
 }
 
+bool EngineSaves::PreviousLine() {
+    e_.StopSkipping();
+    e_.StopAuto();
+    try {
+        return e_.backlog->ExecEntry(-2);
+    } catch (const std::exception& ex) {
+        log::Error(std::string("The previous line could not be shown: ") + ex.what());
+        return false;
+    }
+}
+
 std::vector<std::uint8_t> EngineSaves::CaptureThumbnail() {
     if (!ScreenCap::TakePic())
         return {};

@@ -25,6 +25,9 @@ class EngineSaves final : public SaveDataFile::Host {
     // Fills the stage from the engine's parts and gives it to the backlog and the save files.
     void Attach();
     void Detach();
+    // The previous-line request of the text window and the mode panel: back to the line before
+    // the newest (nothing, logged, with fewer than two lines). Returns whether it went back.
+    bool PreviousLine();
 
     std::vector<std::uint8_t> CaptureThumbnail() override;
     std::string CurrentMessage() override;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/engine_main.h"
+#include "engine/engine_saves.h"
 #include "engine/headless_runner.h"
 #include "engine/run_options.h"
 #include "state/backlog.h"
@@ -81,6 +82,24 @@ TEST(SampleSaves, QuickSaveQuickLoadAndContinue) {
         cont.erase(cont.begin());
         cont.resize(afterSave.size());
         EXPECT_EQ(cont, afterSave);
+
+        // Back one line, twice: the line before goes on to the next one again.
+        const std::size_t count = b.engine().backlog->entries.size();
+        ASSERT_GE(count, 2u);
+        const std::string previous = b.lines[b.lines.size() - 2];
+        const std::string newest = b.lines.back();
+        const std::size_t shown = b.lines.size();
+        ASSERT_TRUE(b.engine().saves->PreviousLine());
+        EXPECT_EQ(b.engine().backlog->entries.size(), count - 1);
+        b.Until(shown + 2);
+        EXPECT_EQ(b.lines[shown], previous);
+        EXPECT_EQ(b.lines[shown + 1], newest);
+    }
+    {
+        Player c(dir);  // a previous line with a single line recorded does nothing
+        c.Until(1);
+        ASSERT_EQ(c.engine().backlog->entries.size(), 1u);
+        EXPECT_FALSE(c.engine().saves->PreviousLine());
     }
     fs::remove_all(dir);
 }
