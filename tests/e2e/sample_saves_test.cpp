@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,10 @@ struct Player {
     std::vector<std::string> lines;
     std::unique_ptr<HeadlessSession> session;
 
-    explicit Player(const fs::path& saveDir) {
+    explicit Player(const fs::path& saveDir, bool continueStory = false, std::optional<double> quitAfter = {}) {
         RunOptions options;
+        options.continueStory = continueStory;
+        options.quitAfterSeconds = quitAfter;
         options.gameDir = BRAMBLE_SAMPLE_GAME;
         options.headless = true;
         options.lang = 0;
@@ -100,6 +103,30 @@ TEST(SampleSaves, QuickSaveQuickLoadAndContinue) {
         c.Until(1);
         ASSERT_EQ(c.engine().backlog->entries.size(), 1u);
         EXPECT_FALSE(c.engine().saves->PreviousLine());
+    }
+    fs::remove_all(dir);
+}
+
+TEST(SampleSaves, QuitAutosavesAndContinueGoesOn) {
+    const fs::path dir = fs::temp_directory_path() / ("bramble-e2e-quit-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    std::vector<std::string> first;
+    {
+        Player a(dir, false, 4.0);  // the reader closes the window four seconds in
+        ASSERT_EQ(a.session->Run(), kExitStoryEnded) << a.session->message();
+        first = a.lines;
+        ASSERT_GE(first.size(), 2u);
+        EXPECT_TRUE(fs::exists(dir / "SaveData" / "Vestory 000000.dat")) << "the quit autosaves";
+    }
+    {
+        Player b(dir, true);  // --continue
+        b.Until(2);
+        EXPECT_EQ(b.lines[0], first.back()) << "the newest save's line shows again";
+    }
+    {
+        Player fresh(dir / "none", true);  // nothing saved: a new game
+        fresh.Until(1);
+        EXPECT_TRUE(fresh.session->newGameStarted());
     }
     fs::remove_all(dir);
 }
