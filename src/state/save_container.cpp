@@ -176,7 +176,10 @@ std::vector<std::uint8_t> CompressSave(std::span<const std::uint8_t> content) {
     return out;
 }
 
-std::vector<std::uint8_t> DecompressSave(std::span<const std::uint8_t> compressed, std::size_t maxContent) {
+namespace {
+// Decompresses until the end or until `stopAt` bytes are out (0: no stop).
+std::vector<std::uint8_t> Decompress(std::span<const std::uint8_t> compressed, std::size_t maxContent,
+                                     std::size_t stopAt) {
     if (compressed.empty())
         throw FormatError("The save file is empty");
     std::unique_ptr<ZSTD_DStream, decltype(&ZSTD_freeDStream)> ds(ZSTD_createDStream(), ZSTD_freeDStream);
@@ -184,7 +187,7 @@ std::vector<std::uint8_t> DecompressSave(std::span<const std::uint8_t> compresse
         throw std::bad_alloc();
     Check(ZSTD_initDStream(ds.get()), "Cannot start the save decompression");
     std::vector<std::uint8_t> out;
-    std::vector<std::uint8_t> buf(ZSTD_DStreamOutSize());
+    std::vector<std::uint8_t> buf(stopAt ? stopAt : ZSTD_DStreamOutSize());
     ZSTD_inBuffer in{compressed.data(), compressed.size(), 0};
     std::size_t hint = 1;
     for (;;) {
@@ -194,12 +197,23 @@ std::vector<std::uint8_t> DecompressSave(std::span<const std::uint8_t> compresse
         if (out.size() + o.pos > maxContent)
             throw FormatError("The save file holds more than " + std::to_string(maxContent >> 20) + " MiB");
         out.insert(out.end(), buf.data(), buf.data() + o.pos);
+        if (stopAt && out.size() >= stopAt)
+            return out;
         if (in.pos >= in.size && (hint == 0 || o.pos < o.size))
             break;  // all input taken: a whole frame, or nothing more to give
     }
     if (hint != 0)
         throw FormatError("The save file is cut short");
     return out;
+}
+}  // namespace
+
+std::vector<std::uint8_t> DecompressSave(std::span<const std::uint8_t> compressed, std::size_t maxContent) {
+    return Decompress(compressed, maxContent, 0);
+}
+
+SaveMetaInfo ReadSaveHeader(std::span<const std::uint8_t> compressed) {
+    return SaveMetaInfo::FromBytes(Decompress(compressed, kMaxSaveContent, SaveMetaInfo::metasize));
 }
 
 const SaveSegment* SaveContent::Find(std::string_view id) const {

@@ -79,6 +79,9 @@ inline constexpr std::size_t kMaxSaveContent = 64u << 20;
 // needs no content size in the frame. FormatError for damaged, truncated or oversized data.
 std::vector<std::uint8_t> DecompressSave(std::span<const std::uint8_t> compressed,
                                          std::size_t maxContent = kMaxSaveContent);
+// The header alone: only as much of the stream is decompressed as the first 100 bytes need.
+// FormatError when the stream is damaged or its content shorter than a header.
+SaveMetaInfo ReadSaveHeader(std::span<const std::uint8_t> compressed);
 // One zstd stream at level 6 of `content`.
 std::vector<std::uint8_t> CompressSave(std::span<const std::uint8_t> content);
 

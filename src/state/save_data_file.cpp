@@ -228,12 +228,12 @@ bool SaveDataFile::LoadNewestFile() {
         if (!io_->ExistFile(name))
             continue;
         try {
-            const SaveContent c = ReadFile(name);
-            if (!c.meta.Valid())
+            const SaveMetaInfo meta = ReadSaveHeader(ReadAll(*io_, name));
+            if (!meta.Valid())
                 continue;
-            if (!best || c.meta.savetime > bestTime) {
+            if (!best || meta.savetime > bestTime) {
                 best = n;
-                bestTime = c.meta.savetime;
+                bestTime = meta.savetime;
             }
         } catch (const std::exception& e) {
             log::Warning("Continue passes over the damaged save " + name + ": " + e.what());

@@ -59,6 +59,12 @@ TEST(SaveContainer, HeaderIsByteExactAndSegmentsKeepTheirOrder) {
     EXPECT_EQ(c.segments[3].data.size(), 4u);
     EXPECT_EQ(c.Find("CMT2")->text(), "Hello");
     EXPECT_EQ(c.Find("PATH"), nullptr);
+
+    // The header alone, as "Continue" reads it: also from a file cut short after it.
+    const auto file = SampleFile();
+    EXPECT_EQ(ReadSaveHeader(file).savetime, 638000000000000000LL);
+    EXPECT_TRUE(ReadSaveHeader(file).Valid());
+    EXPECT_THROW(ReadSaveHeader(Bytes("junk")), FormatError);
 }
 
 TEST(SaveContainer, StreamingFrameWithoutContentSizeIsRead) {
