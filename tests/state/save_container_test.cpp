@@ -145,7 +145,7 @@ TEST(SaveContainer, ValidityTable) {
         {"version 0", [](SaveMetaInfo& m) { m.formatver = 0; }, false},
         {"other game", [](SaveMetaInfo& m) { m.gamename[0] = 'W'; }, false},
         {"name not padded", [](SaveMetaInfo& m) { m.gamename[20] = 'x'; }, false},
-        {"platform and spec ignored", [](SaveMetaInfo& m) { m.platform = 3; m.spec1 = 9; }, true},
+        {"platform and spare bytes ignored", [](SaveMetaInfo& m) { m.platform = 3; m.spec1 = 9; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,4 +1,4 @@
-// bramble-save-corpus <dir>: writes the seeds of the save fuzz targets into <dir>/container,
+// bramble-save-corpus <dir>: writes the starting inputs of the save fuzz targets into <dir>/container,
 // <dir>/system and <dir>/logs.
 
 #include <filesystem>

@@ -6,7 +6,7 @@ namespace bramble::fixtures {
 
 BacklogEntry FullEntry(int i) {
     const std::string n = std::to_string(i);
-    BacklogEntry e(i % 3 == 0 ? "" : "Mina", "Line " + n + ": the rain, the glass | the seedlings, and the shed.");
+    BacklogEntry e(i % 3 == 0 ? "" : "Mina", "Line " + n + ": the rain, the glass | the young plants, and the shed.");
     e.scr.stack = "main^" + std::to_string(10 + i) + "^^";
     e.scr.chaptername = "Chapter " + std::to_string(1 + i / 100);
     e.scr.episodenumber = 1;

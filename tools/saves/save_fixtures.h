@@ -1,6 +1,6 @@
 #pragma once
 
-// Save data made by our own code for tests, benchmarks and fuzz seeds.
+// Save data made by our own code for tests, benchmarks and the fuzz corpus.
 
 #include <cstdint>
 #include <string>
