@@ -153,8 +153,9 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewVersions) {
             return m ? std::stoi(std::string(m->text())) : -1;
         };
         // The system file.
-        if (systemVersion > 0 || open) {
-            ASSERT_TRUE(check.io().ExistFile("system.dat"));
+        if (!check.io().ExistFile("system.dat")) {
+            EXPECT_EQ(systemVersion, 0) << "system.dat was lost after kill " << kills;
+        } else {
             const SaveContent c = check.ReadFile("system.dat");
             const int v = std::stoi(std::string(c.Find("FLOW")->text()));
             EXPECT_TRUE(v == systemVersion || (open && v == open->version)) << v << " after kill " << kills;
