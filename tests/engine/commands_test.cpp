@@ -176,6 +176,20 @@ TEST(Commands, AtCommandsOfLayersAudioAndView) {
              EXPECT_NE(layer.GetImage(), nullptr);
              EXPECT_FLOAT_EQ(layer.alpha(), 0.75f);
          }},
+        {"a sprite faded in ends at its transparency",
+         "@DrawSprite 2,#ff0000,0,10,20,0,0,0,0,0,0,0,64,5,300,false\n【A】x\n",
+         [](StoryRun& r) {
+             ImageObj& layer = *r.e->chars[12];
+             EXPECT_LT(layer.alpha(), 0.75f);
+             r.h.Frames(30);
+             EXPECT_FLOAT_EQ(layer.alpha(), 0.75f);
+         }},
+        {"a frame sequence sprite faded in ends at its opacity",
+         "@DrawSpriteEx 3,#00ff00,0,0,10,20,0,0,0,0,0,0,0,0,0,64,5,300,false\n【A】x\n",
+         [](StoryRun& r) {
+             r.h.Frames(30);
+             EXPECT_FLOAT_EQ(r.e->chars[13]->alpha(), 0.25f);
+         }},
         {"an effect on the first voice channel", "@SetAudioEffect voice,Echo,delay=0.25&decay=0.5\n【A】x\n",
          [](StoryRun& r) { EXPECT_EQ(r.e->achannels.voice0->effect, AudioEffect::Echo); }},
         {"an effect on a channel without one is a logged error", "@SetAudioEffect bgm,Echo,delay=1\n【A】x\n",

@@ -315,6 +315,16 @@ void Animator::InitFade(float t, bool fadeIn, float target, float exponent_, flo
         dv.x = -target;
     }
     FindFadeTargets();
+    RecordSlotFadeEnd();
+}
+
+void Animator::RetargetFadeIn(float target) {
+    if (type != AnimType::Fade || dv.x < 0.0f) return;
+    dv.x = target - st.x;
+    RecordSlotFadeEnd();
+}
+
+void Animator::RecordSlotFadeEnd() {
     // A fade of a sprite slot's body records where the slot's colour ends (the snapshot of a line
     // shown mid-fade keeps the end state).
     platform::GameObject* o = obj.get();

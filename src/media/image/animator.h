@@ -92,6 +92,9 @@ public:
     // A fade in goes from max(initial, 0) to target. A fade out starts at initial (1 when initial
     // is below 0) and drops by target: a fade out from alpha a with target a ends at 0.
     void InitFade(float t, bool fadeIn, float target, float exponent, float initial);
+    // A fade in already set up ends at `target` instead (its start and time kept); anything
+    // else is left as it is.
+    void RetargetFadeIn(float target);
     // An empty list does nothing (the animator stays without a timer and is never run).
     void InitMultiFade(std::vector<std::unique_ptr<MultiFadeStep>> queue);
     void InitDeact(float t);
@@ -164,6 +167,7 @@ private:
     float Ramp(float x) const;
     void NewTimer(float span, std::string timerId);
     void FindFadeTargets();
+    void RecordSlotFadeEnd();
     void ApplyFade(float r);
     // False when a target it was made for has gone.
     bool TargetsAlive() const;
