@@ -3,11 +3,9 @@
 #include "ops/commands_scene.h"
 
 #include <cmath>
-#include <exception>
 #include <stdexcept>
 
 #include "core/error.h"
-#include "core/log.h"
 #include "core/number.h"
 #include "core/utf8.h"
 #include "media/image/animator.h"
@@ -66,17 +64,6 @@ void VibratePosShort(std::int32_t slot, std::string_view fn) {
 namespace {
 
 using scene_commands::ParsePositionArg;
-
-// A command's fault is the script's: logged with the line, and the story goes on.
-template <class F>
-std::int32_t Guarded(const ScriptCommand& cmd, F body) {
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        log::Error("Script error in \"" + std::string(cmd.raw) + "\": " + e.what());
-    }
-    return 1;
-}
 
 std::optional<Wobble> WobbleArg(const CommandArgs& args) {
     const auto text = args.Get("WOBBLE");
@@ -400,15 +387,13 @@ std::int32_t SpriteCommand(ScriptOps& ops, const ScriptCommand& cmd, bool sprite
 
 void RegisterSceneCommands(ScriptCommands& commands) {
     ScriptOps& ops = commands.ops();
-    const auto scene = [&ops](const ScriptCommand& cmd) { return Guarded(cmd, [&] { return SceneCommand(ops, cmd); }); };
+    // A command's error goes to the interpreter, which reports it with the script and line and
+    // passes the line over.
+    const auto scene = [&ops](const ScriptCommand& cmd) { return SceneCommand(ops, cmd); };
     commands.AddPlain("scene", scene);
     commands.AddPlain("bg", scene);
-    commands.AddPlain("bustshot", [&ops](const ScriptCommand& cmd) {
-        return Guarded(cmd, [&] { return SpriteCommand(ops, cmd, false); });
-    });
-    commands.AddPlain("sprite", [&ops](const ScriptCommand& cmd) {
-        return Guarded(cmd, [&] { return SpriteCommand(ops, cmd, true); });
-    });
+    commands.AddPlain("bustshot", [&ops](const ScriptCommand& cmd) { return SpriteCommand(ops, cmd, false); });
+    commands.AddPlain("sprite", [&ops](const ScriptCommand& cmd) { return SpriteCommand(ops, cmd, true); });
 }
 
 }  // namespace bramble

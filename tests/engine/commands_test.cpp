@@ -343,6 +343,11 @@ TEST(Commands, MalformedPlainCommandsAreLoggedAndPassedOver) {
         "bgm track START:chorus",  // no label file
         "se hit DELAY:0",          // no voice ahead
         "quake LEVEL:high",
+        // Scene, background, bust-shot and sprite lines report the same way.
+        "scene enlarge",
+        "bg black TIME:soon",
+        "bustshot1 #ff0000 X:far",
+        "sprite2 #ff0000 Y:@up",
     };
     for (const char* line : lines) {
         SCOPED_TRACE(line);

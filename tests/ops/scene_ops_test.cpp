@@ -285,7 +285,9 @@ TEST(SceneCommands, BackgroundCommands) {
     EXPECT_EQ(st.bg->image, st.Picture("black"));
 }
 
-TEST(SceneCommands, FaultsAreLoggedAndTheStoryGoesOn) {
+// A faulty line throws with its message: the interpreter reports it (script and line) and passes
+// the line over, as for every other command.
+TEST(SceneCommands, FaultsReachTheInterpreterWithTheirMessage) {
     OpsStage st;
     struct Case {
         const char* line;
@@ -306,9 +308,13 @@ TEST(SceneCommands, FaultsAreLoggedAndTheStoryGoesOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        log::Capture cap;
-        EXPECT_EQ(st.Cmd(c.line), 1);
-        EXPECT_NE(cap.text().find(c.message), std::string::npos) << cap.text();
+        std::string message;
+        try {
+            st.Cmd(c.line);
+        } catch (const std::exception& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
     }
     EXPECT_FALSE(st.Slot(1).group.activeSelf());
     EXPECT_FALSE(st.Slot(9).group.activeSelf());
