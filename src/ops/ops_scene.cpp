@@ -121,7 +121,8 @@ void ScriptOps::Op_scene(const std::optional<std::string>& fname, const std::opt
     }
     ImageObj* bg = stage_.bg;
     std::shared_ptr<ImageData> image = Grab(fname ? std::string_view(*fname) : std::string_view("black"));
-    if (!image || !bg) return;
+    // A background that cannot be found changes nothing: the old one stays.
+    if (!image || image->placeholder || !bg) return;
     std::shared_ptr<ImageData> mask = maskname ? Grab(*maskname) : nullptr;
     if (scenechange) CancelLoopsAndFinishAll();
     if (fadeTime > 0 && !host_.Skipping()) SceneFade(fadeTime, mask);

@@ -255,6 +255,12 @@ TEST(Commands, AtCommandsOfLayersAudioAndView) {
          [](StoryRun& r) { EXPECT_EQ(r.e->imaging->light(), nullptr); }},
         {"a malformed light is a logged error", "@SetLight orange,1,1\n【A】x\n",
          [](StoryRun& r) { EXPECT_EQ(r.e->imaging->light(), nullptr); }},
+        {"a missing background leaves the old one", "bg #ff0000\nbg nosuchroom TIME:300\n【A】x\n",
+         [](StoryRun& r) {
+             ASSERT_NE(r.e->bgIObj->image, nullptr);
+             EXPECT_EQ(r.e->bgIObj->image->fn, "#ff0000");
+             EXPECT_FALSE(r.e->AnimatorExists("foXBG"));
+         }},
         {"the speaker thumbnail suppressed", "@SuppressSpeakerThumbnail\n【A】x\n",
          [](StoryRun& r) { EXPECT_TRUE(r.e->ops->SpeakerThumbSuppressed); }},
     };
