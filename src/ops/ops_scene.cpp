@@ -490,15 +490,14 @@ void ScriptOps::Op_char_ripple(const std::optional<std::string>& fname, std::int
 }
 
 void ScriptOps::FlushInactiveSprites(bool force) {
-    bool flushed = false;
     for (std::size_t i = 0; i < stage_.chars.size(); ++i) {
         if (!force && sceneSpriteValid[i] != 0) continue;
         if (ImageObj* c = stage_.chars[i]) c->SetActive(false);
         sceneSpriteValid[i] = 0;
-        flushed = true;
     }
-    if (flushed && stage_.speakerThumb) stage_.speakerThumb->SetActive(false);
-    if (flushed) SpeakerThumbHeight = 0.0f;
+    // The speaker thumbnail goes with the flush; the next speaker shows theirs afresh.
+    if (stage_.speakerThumb) stage_.speakerThumb->SetActive(false);
+    SpeakerThumbHeight = 0.0f;
 }
 
 }  // namespace bramble

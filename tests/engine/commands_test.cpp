@@ -251,6 +251,19 @@ TEST(Commands, AtCommandsOfLayersAudioAndView) {
              EXPECT_FLOAT_EQ(mina.mat()->GetFloat("_Brightness"), 0.5f);
              EXPECT_FLOAT_EQ(mina.mat()->GetFloat("_Contrast"), 0.25f);
          }},
+        {"a cut-in that honours the light shows under it",
+         "@SetLight ff8040ff,128,64\n@ShowCutin 3,#0000ff,0,0,1,Fade,1,0,300,true\n【A】x\n",
+         [](StoryRun& r) {
+             ASSERT_NE(r.e->chars[3]->clip, nullptr);
+             ASSERT_NE(r.e->chars[3]->mat(), nullptr);
+             EXPECT_FLOAT_EQ(r.e->chars[3]->mat()->GetFloat("_Brightness"), 0.5f);
+             EXPECT_FLOAT_EQ(r.e->chars[3]->mat()->GetFloat("_Contrast"), 0.25f);
+         }},
+        {"a cut-in that does not honour the light", "@SetLight ff8040ff,128,64\n@ShowCutin 3,#0000ff,0,0,1,Fade,1,0,300,false\n【A】x\n",
+         [](StoryRun& r) {
+             ASSERT_NE(r.e->chars[3]->mat(), nullptr);
+             EXPECT_FALSE(r.e->chars[3]->mat()->HasFloat("_Brightness"));
+         }},
         {"a light of brightness 0 is none", "@SetLight ff8040ff,128,64\n@SetLight ffffffff,0,0\n【A】x\n",
          [](StoryRun& r) { EXPECT_EQ(r.e->imaging->light(), nullptr); }},
         {"a malformed light is a logged error", "@SetLight orange,1,1\n【A】x\n",

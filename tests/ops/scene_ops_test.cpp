@@ -214,6 +214,15 @@ TEST(SceneOps, FlushHidesSpritesNotSetSinceTheLastClick) {
     EXPECT_FLOAT_EQ(st.ops.SpeakerThumbHeight, 0.0f);
     st.ops.FlushInactiveSprites(true);
     EXPECT_FALSE(st.Slot(3).group.activeSelf());
+
+    // The speaker thumbnail goes with every flush, even one that finds every slot set.
+    for (int i = 0; i < 18; ++i) st.ops.Op_char("c", i, 0, 0, 0, 0, 0, i == 1, true);
+    ASSERT_NE(st.thumb->image, nullptr);
+    st.ops.FlushInactiveSprites(false);
+    EXPECT_TRUE(st.Slot(1).group.activeSelf());
+    EXPECT_EQ(st.thumb->image, nullptr);
+    EXPECT_FALSE(st.thumb->group.activeSelf());
+    EXPECT_FLOAT_EQ(st.ops.SpeakerThumbHeight, 0.0f);
 }
 
 TEST(SceneOps, RippleTurnAndSceneShaders) {
