@@ -204,6 +204,8 @@ private:
     platform::CanvasGroup* bggrp_ = nullptr;
     std::optional<AdvChoice> choice_;
     std::array<std::string, 2> histtmp_{};
+    // ReapplyText is showing the last line again (as while skipping).
+    bool reapplying_ = false;
     std::optional<ShownLine> lastLine_;
     TextSink sink_;
     platform::Image* advbg_ = nullptr;
