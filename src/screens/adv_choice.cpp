@@ -1,5 +1,7 @@
 #include "screens/adv_choice.h"
 
+#include <stdexcept>
+
 #include "core/log.h"
 #include "media/assets/util_text.h"
 #include "platform/ui/event_system.h"
@@ -70,13 +72,13 @@ AdvChoice::~AdvChoice() { *self_ = nullptr; }
 
 bool AdvChoice::ShowMenu(const std::vector<std::vector<std::string>>& mplist, std::optional<std::string> id) {
     const std::vector<std::string>& texts = ListForLanguage(mplist);
-    if (texts.empty() || texts.size() > items_.size()) {
-        log::Error("A choice needs one to three answers, not " + std::to_string(texts.size()) +
-                   "; no menu is shown");
-        return false;
-    }
+    if (texts.empty() || texts.size() > items_.size())
+        throw std::invalid_argument("A choice needs one to three answers, not " + std::to_string(texts.size()) +
+                                    "; no menu is shown");
     const std::vector<std::string> shownTexts = texts;  // mplist may be txcopy_ itself
     menuid_ = std::move(id);
+    if (menuid_)
+        if (UIAdv::Host* host = owner_.host()) host->ChoiceShown(menuid_);
     const platform::Text* message = owner_.messageWidget();
     for (std::size_t k = 0; k < items_.size(); ++k) {
         ChoiceItem& item = items_[k];

@@ -42,9 +42,9 @@ public:
     ~AdvChoice();
 
     // Shows the choices: mplist[0] when it has fewer than two entries, the current language's
-    // list when there is one, else mplist[0]. An empty list or one of more than three texts is a
-    // script error: logged, nothing shown, false returned (the story is not left waiting for a
-    // menu that never shows).
+    // list when there is one, else mplist[0]. An empty list or one of more than three texts
+    // throws std::invalid_argument (the script's error, reported by the interpreter); nothing is
+    // shown. A menu with an id has its read record from now on (through the host).
     bool ShowMenu(const std::vector<std::vector<std::string>>& mplist, std::optional<std::string> id);
     void HideMenu();
     // An item was clicked: takes its choice, captures the held pad buttons, clears the selection

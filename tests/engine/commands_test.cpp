@@ -23,6 +23,7 @@
 #include "platform/render_shaders.h"
 #include "ops/script_ops.h"
 #include "screens/ui_adv.h"
+#include "script/read_tracker.h"
 #include "script/script_bramble.h"
 #include "script/script_flags.h"
 #include "ui/ui_flow.h"
@@ -349,9 +350,29 @@ TEST(Commands, SelectShowsTheChoiceAndStoresTheAnswer) {
     EXPECT_EQ(choice.shownTexts(), (std::vector<std::string>{"The left path", "right"}));
     EXPECT_EQ(choice.menuid(), std::optional<std::string>("pick"));
     EXPECT_EQ(r.h.text(), "Which way?");
+    // The menu's read record exists once it shows, with no answer taken; the script's stays current.
+    const ReadTracker& rt = r.e->actscr->readTracker();
+    ASSERT_NE(rt.Find("pick"), nullptr);
+    EXPECT_EQ(*rt.Find("pick"), std::vector<bool>(3, false));
+    EXPECT_EQ(rt.curname(), "main");
     choice.MakeChoice(1);
     r.h.Frames(2);
     EXPECT_EQ(Local(*r.e, 10), 1);
+    EXPECT_TRUE(rt.Find("pick")->at(1));
+}
+
+TEST(Commands, AnEmptyChoiceListIsAReportedErrorNotAnOldAnswer) {
+    log::Capture cap;
+    StoryRun r("pick:\n【A】Which way?\nselect E:\"【A】Which way?\"\n【A】after\n");
+    ASSERT_TRUE(r.started);
+    r.e->ClickADV(true);
+    r.h.Frames(2);
+    EXPECT_TRUE(cap.contains("Script \"main\" line 3: A choice needs one to three answers, not 0")) << cap.text();
+    EXPECT_FALSE(r.e->advmain->hasChoice() && r.e->advmain->choice().active());
+    // The line is passed over: the next click goes on.
+    r.e->ClickADV(true);
+    r.h.Frames(2);
+    EXPECT_EQ(r.h.text(), "after");
 }
 
 TEST(Commands, MalformedPlainCommandsAreLoggedAndPassedOver) {

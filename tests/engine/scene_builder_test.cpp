@@ -135,12 +135,16 @@ TEST(SceneBuilder, ChoiceMenuShowsOneToThreeItemsAndReportsTheChoice) {
     adv.InitUI();
     AdvChoice& choice = adv.choice();
     {
-        // An empty or over-long list is a logged script error; no menu shows.
-        log::Capture cap;
-        EXPECT_FALSE(choice.ShowMenu({{}}, std::nullopt));
-        EXPECT_FALSE(choice.ShowMenu({{"a", "b", "c", "d"}}, std::nullopt));
-        EXPECT_NE(cap.text().find("not 0"), std::string::npos) << cap.text();
-        EXPECT_NE(cap.text().find("not 4"), std::string::npos) << cap.text();
+        // An empty or over-long list is a script error with its count; no menu shows.
+        for (const auto& [list, count] : {std::pair{std::vector<std::string>{}, "not 0"},
+                                          std::pair{std::vector<std::string>{"a", "b", "c", "d"}, "not 4"}}) {
+            try {
+                choice.ShowMenu({list}, std::nullopt);
+                ADD_FAILURE() << "no error for " << count;
+            } catch (const std::invalid_argument& e) {
+                EXPECT_NE(std::string(e.what()).find(count), std::string::npos) << e.what();
+            }
+        }
     }
     EXPECT_FALSE(choice.active());
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <string>
 #include <vector>
 
@@ -41,11 +43,10 @@ TEST(AdvChoice, ListsByLanguageWithFallbackAndErrorsLogged) {
         EXPECT_EQ(s.host.calls, (std::vector<std::string>{"stop auto", "stop skip"}));
     }
     AdvScene s;
-    log::Capture cap;
-    EXPECT_FALSE(s.adv->choice().ShowMenu({}, std::nullopt));
-    EXPECT_FALSE(s.adv->choice().ShowMenu({{"1", "2", "3", "4"}}, std::nullopt));
+    // An empty or over-long list is an argument error for the interpreter to report; no menu.
+    EXPECT_THROW(s.adv->choice().ShowMenu({}, std::nullopt), std::invalid_argument);
+    EXPECT_THROW(s.adv->choice().ShowMenu({{"1", "2", "3", "4"}}, std::nullopt), std::invalid_argument);
     EXPECT_FALSE(s.adv->choice().active());
-    EXPECT_TRUE(cap.contains("one to three answers"));
 }
 
 TEST(AdvChoice, PadNavigatesHighlightsAndAnswers) {
