@@ -189,12 +189,13 @@ SceneObjects BuildScene(platform::Scene& scene) {
     constexpr float kWindowBand = 300.0f;
     GameObject& window = BottomBandUI(scene, "window", s.advCanvas, kWindowBand);
     StretchedUI(scene, "bg", &window).AddComponent<platform::Image>().color = platform::Color(0.05f, 0.08f, 0.1f, 0.75f);
-    // The message in the band, the name plate above its left end.
-    GameObject& advText = SizedUI(scene, "ADVTEXT", s.advCanvas, Vector2(1500.0f, 200.0f));
-    advText.rectTransform()->SetAnchoredPosition(Vector2(0.0f, -400.0f));
+    // The message in the band (four lines of Japanese at its size), the name plate on the band's
+    // upper edge above its left end.
+    GameObject& advText = SizedUI(scene, "ADVTEXT", s.advCanvas, Vector2(1500.0f, 260.0f));
+    advText.rectTransform()->SetAnchoredPosition(Vector2(0.0f, -405.0f));
     AddText(advText).SetFontSize(44);
     GameObject& nameGrp = SizedUI(scene, "NameGrp", s.advCanvas, Vector2(400.0f, 60.0f));
-    nameGrp.rectTransform()->SetAnchoredPosition(Vector2(-550.0f, -260.0f));
+    nameGrp.rectTransform()->SetAnchoredPosition(Vector2(-550.0f, -245.0f));
     AddText(SizedUI(scene, "NAMETEXT", &nameGrp, Vector2(400.0f, 60.0f))).SetFontSize(40);
     GameObject& wndColor = BottomBandUI(scene, "WndColor", s.advCanvas, kWindowBand);
     wndColor.AddComponent<platform::RawImage>().color = platform::Color(0.0f, 0.0f, 0.0f, 0.5f);
@@ -216,6 +217,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
     dash.rectTransform()->SetAnchoredPosition(Vector2(0.0f, 170.0f));
     s.chapter = &chapterCard.AddComponent<UIChapter>();
     s.advmain = &s.advWndGrp->AddComponent<UIAdv>();
+    s.advmain->maxtextheight = advText.rectTransform()->sizeDelta().y;  // English shrinks to the box
     s.advmain->SetUIFlow(s.uiflow);
 
     // The choice menu: "Choice" > "choice0".."choice2", each with "text" and "selected".

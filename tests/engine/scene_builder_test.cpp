@@ -120,6 +120,29 @@ TEST(SceneBuilder, TheTextWindowReportsEachLineInTheCurrentLanguage) {
     EXPECT_TRUE(adv.AdvGrp_Show(false, true));
 }
 
+TEST(SceneBuilder, TheMessageBoxHoldsFourLinesOfJapanese) {
+    platform::Scene scene;
+    SceneObjects s = BuildScene(scene);
+    UIAdv& adv = *s.advmain;
+    adv.InitUI();
+    UtilText::SetLanguageSource([] { return 1; });  // jp
+    platform::Text& message = *adv.messageWidget();
+    const platform::Vector2 box = message.gameObject().rectTransform()->sizeDelta();
+    // Four lines that fill the box's width: the text wraps where the box ends.
+    std::string four;
+    for (int i = 0; i < 4 * 34; ++i) four += "温";
+    adv.ShowText(four, "");
+    EXPECT_EQ(message.fontSize(), 44);
+    ASSERT_EQ(message.layout().lines.size(), 4u);
+    const float height = message.preferredHeight();
+    EXPECT_LE(height, box.y) << "four lines need " << height;
+    // A fifth line is more than it holds: the box is no taller than four lines need.
+    adv.ShowText(four + "温温温", "");
+    EXPECT_EQ(message.layout().lines.size(), 5u);
+    EXPECT_GT(message.preferredHeight(), box.y);
+    UtilText::SetLanguageSource({});
+}
+
 TEST(SceneBuilder, ChoiceMenuShowsOneToThreeItemsAndReportsTheChoice) {
     struct Host : UIAdv::Host {
         std::vector<std::string> calls;
