@@ -199,6 +199,14 @@ void AdvChoice::Submit() {
     if (IndexOf(selected) >= 0) ChoiceClick(selected);
 }
 
+bool AdvChoice::NumberKey(int n) {
+    if (!active() || n < 1 || static_cast<std::size_t>(n) > shown_.size()) return false;
+    platform::GameObject* obj = items_[static_cast<std::size_t>(n - 1)].obj;
+    if (!obj) return false;
+    ChoiceClick(obj);
+    return true;
+}
+
 void AdvChoice::FrameActions() {
     if (!active()) return;
     const UIFlow* flow = owner_.uiflow();

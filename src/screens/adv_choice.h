@@ -64,6 +64,9 @@ public:
     // (with nothing selected, item 0 is selected); Submit takes the selected item.
     void Navigate(int step);
     void Submit();
+    // The number key n (1 to 3) answers as a click on item n - 1 does (ChoiceClick); a number
+    // past the shown items, or no menu, does nothing. True when it answered.
+    bool NumberKey(int n);
     // Each frame: the highlight follows the UI selection (keys and pad move it).
     void FrameActions();
     // Shows the menu again with the same lists (after a language change).

@@ -105,6 +105,23 @@ TEST(AdvChoice, PointerHoverAndClick) {
     EXPECT_TRUE(cap.contains("No choice 2"));
 }
 
+TEST(AdvChoice, NumberKeysAnswerAsAClickOnTheirItem) {
+    AdvScene s;
+    AdvChoice& choice = s.adv->choice();
+    EXPECT_FALSE(choice.NumberKey(1));  // no menu
+    ASSERT_TRUE(choice.ShowMenu({{"Stay", "Go"}}, std::string("door")));
+    s.host.calls.clear();
+    choice.ChoiceHover(&s.Item(0));
+    EXPECT_FALSE(choice.NumberKey(3));  // past the shown items
+    EXPECT_FALSE(choice.NumberKey(0));
+    EXPECT_TRUE(s.host.calls.empty());
+    EXPECT_TRUE(choice.NumberKey(2));
+    EXPECT_EQ(s.host.calls, (std::vector<std::string>{"choice 1 door", "click"}));
+    EXPECT_FALSE(choice.active());
+    // As a click: the selection is cleared.
+    EXPECT_EQ(s.events->currentSelectedGameObject(), nullptr);
+}
+
 TEST(AdvChoice, ANewLineHidesTheMenu) {
     AdvScene s;
     ASSERT_TRUE(s.adv->choice().ShowMenu({{"a", "b"}}, std::nullopt));
