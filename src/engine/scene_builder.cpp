@@ -228,7 +228,8 @@ SceneObjects BuildScene(platform::Scene& scene) {
         // The item's plate takes the pointer.
         item.AddComponent<platform::Image>().color = platform::Color(0.1f, 0.15f, 0.2f, 0.8f);
         item.AddComponent<platform::Button>();
-        AddText(SizedUI(scene, "text", &item, Vector2(1000.0f, 90.0f)));
+        // The option sits in the middle of its plate, inside a small margin.
+        AddText(SizedUI(scene, "text", &item, Vector2(960.0f, 82.0f))).SetAlignment(platform::TextAlignment::MiddleCenter);
         SizedUI(scene, "selected", &item, Vector2(90.0f, 90.0f));
     }
 

@@ -1,5 +1,6 @@
 #include "screens/adv_choice.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/log.h"
@@ -43,6 +44,18 @@ const std::vector<std::string>& ListForLanguage(const std::vector<std::vector<st
 }
 
 platform::EventSystem* Events() { return platform::EventSystem::current(); }
+
+// An option's text fits its plate: the font shrinks two points at a time (no further than
+// kSmallestOptionSize) until the text is no taller than its rectangle.
+constexpr int kSmallestOptionSize = 20;
+void FitToPlate(platform::Text& tx) {
+    const platform::RectTransform* rect = tx.gameObject().rectTransform();
+    if (!rect) return;
+    const float height = rect->rect().height;
+    if (height <= 0.0f) return;
+    while (tx.fontSize() > kSmallestOptionSize && tx.preferredHeight() > height)
+        tx.SetFontSize(std::max(kSmallestOptionSize, tx.fontSize() - 2));
+}
 
 }  // namespace
 
@@ -91,6 +104,7 @@ bool AdvChoice::ShowMenu(const std::vector<std::vector<std::string>>& mplist, st
                 }
                 item.tx->SetText(shownTexts[k]);
                 item.tx->SetColor(platform::Color::white());
+                FitToPlate(*item.tx);
             }
             item.obj->SetActive(true);
         } else {

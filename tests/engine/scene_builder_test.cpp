@@ -143,6 +143,40 @@ TEST(SceneBuilder, TheMessageBoxHoldsFourLinesOfJapanese) {
     UtilText::SetLanguageSource({});
 }
 
+TEST(SceneBuilder, ChoiceOptionsFitAndSitInTheMiddleOfTheirPlates) {
+    platform::Scene scene;
+    SceneObjects s = BuildScene(scene);
+    UIAdv& adv = *s.advmain;
+    adv.InitUI();
+    AdvChoice& choice = adv.choice();
+    for (std::int32_t lang : {0, 1}) {
+        SCOPED_TRACE(lang);
+        UtilText::SetLanguageSource([lang] { return lang; });
+        adv.ShowText("Which way?", "");  // the message's font and size for the language
+        const std::string longOption =
+            lang == 0 ? "Follow the narrow path between the glasshouses, past the water tank and the old potting shed, "
+                        "all the way down to the gate"
+                      : "温室と温室のあいだの細い道を、水槽と古い鉢植え小屋の前を通って、門までずっと下りていく";
+        ASSERT_TRUE(choice.ShowMenu({{"Stay", longOption}}, std::nullopt));
+        const platform::Text& shortText = *choice.items()[0].tx;
+        const platform::Text& longText = *choice.items()[1].tx;
+        EXPECT_EQ(shortText.fontSize(), adv.messageWidget()->fontSize());
+        EXPECT_LT(longText.fontSize(), shortText.fontSize());
+        const platform::GameObject& plate = *choice.items()[1].obj;
+        EXPECT_LE(longText.preferredHeight(), plate.rectTransform()->rect().height);
+        EXPECT_LE(longText.preferredHeight(), longText.gameObject().rectTransform()->rect().height);
+        EXPECT_EQ(shortText.alignment(), platform::TextAlignment::MiddleCenter);
+        // The short option's line is centred: as much room left of it as right.
+        const platform::TextLayout& l = shortText.layout();
+        ASSERT_EQ(l.lines.size(), 1u);
+        const float width = shortText.gameObject().rectTransform()->rect().width;
+        ASSERT_FALSE(l.glyphs.empty());
+        EXPECT_NEAR(l.glyphs[l.lines[0].firstGlyph].x, (width - l.lines[0].width) / 2, 4.0f);
+        choice.HideMenu();
+    }
+    UtilText::SetLanguageSource({});
+}
+
 TEST(SceneBuilder, ChoiceMenuShowsOneToThreeItemsAndReportsTheChoice) {
     struct Host : UIAdv::Host {
         std::vector<std::string> calls;
