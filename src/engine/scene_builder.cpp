@@ -281,15 +281,24 @@ SceneObjects BuildScene(platform::Scene& scene) {
     flow.episodelist = &Screen(scene, "EpisodeList", uiArea);
     flow.download = &Screen(scene, "Download", uiArea);
     flow.downloadprompt = &Screen(scene, "DownloadPrompt", uiArea);
-    s.infotip = &SizedUI(scene, "InfoTip", &uiArea, Vector2(600.0f, 80.0f));
-    // The tip template: "tipobj" with its text "tx" and its "icon" (copied for each tip, kept hidden).
-    GameObject& tipobj = SizedUI(scene, "tipobj", s.infotip, Vector2(600.0f, 80.0f));
+    // The tips' space is the 1920 x 1080 frame, centred, where the stack positions lie.
+    s.infotip = &SizedUI(scene, "InfoTip", &uiArea, Vector2(kRefWidth, kRefHeight));
+    // The tip template: "tipobj", a plate with its text "tx" and its "icon" (copied for each tip,
+    // kept hidden). It starts at the first stack place, in the upper right; a plate is lower than
+    // the stack's step so stacked tips never overlap.
+    GameObject& tipobj = SizedUI(scene, "tipobj", s.infotip, Vector2(600.0f, 48.0f));
+    tipobj.rectTransform()->SetAnchoredPosition(Vector2(445.0f, 340.0f - 54.0f));
     tipobj.AddComponent<platform::CanvasGroup>();
-    AddText(SizedUI(scene, "tx", &tipobj, Vector2(560.0f, 60.0f)));
+    tipobj.AddComponent<platform::Image>().color = platform::Color(0.05f, 0.08f, 0.1f, 0.8f);
+    GameObject& tipText = SizedUI(scene, "tx", &tipobj, Vector2(530.0f, 44.0f));
+    tipText.rectTransform()->SetAnchoredPosition(Vector2(24.0f, 0.0f));
+    platform::Text& tipLabel = AddText(tipText);
+    tipLabel.SetFontSize(28);
+    tipLabel.SetAlignment(platform::TextAlignment::MiddleLeft);
     // Its icon, left of the text; the picture is the game's "ui/tip/tip".
-    GameObject& tipIcon = SizedUI(scene, "icon", &tipobj, Vector2(56.0f, 56.0f));
+    GameObject& tipIcon = SizedUI(scene, "icon", &tipobj, Vector2(40.0f, 40.0f));
     tipIcon.AddComponent<platform::Image>().preserveAspect = true;
-    tipIcon.rectTransform()->SetAnchoredPosition(Vector2(-332.0f, 0.0f));
+    tipIcon.rectTransform()->SetAnchoredPosition(Vector2(-272.0f, 0.0f));
     s.tips = &s.infotip->AddComponent<UITip>();
     flow.infotip = s.infotip;
     // Screens that start closed (the engine opens and wakes the others).

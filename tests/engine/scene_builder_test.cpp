@@ -177,6 +177,27 @@ TEST(SceneBuilder, ChoiceOptionsFitAndSitInTheMiddleOfTheirPlates) {
     UtilText::SetLanguageSource({});
 }
 
+TEST(SceneBuilder, TipsStartAtTheirStackPlaceOnAPlateInReadableText) {
+    platform::Scene scene;
+    SceneObjects s = BuildScene(scene);
+    // The tips' space is the reference frame, centred, so the stack positions are screen places.
+    EXPECT_EQ(s.infotip->rectTransform()->rect().width, 1920.0f);
+    EXPECT_EQ(s.infotip->rectTransform()->rect().height, 1080.0f);
+    platform::GameObject& tip = *s.infotip->Find("tipobj");
+    const platform::Vector3 at = tip.transform().localPosition();
+    EXPECT_FLOAT_EQ(at.x, 445.0f);
+    EXPECT_FLOAT_EQ(at.y, 340.0f - 54.0f);  // the first place of the stack
+    // On a plate lower than the stack's step, inside the screen.
+    ASSERT_NE(tip.GetComponent<platform::Image>(), nullptr);
+    EXPECT_GT(tip.GetComponent<platform::Image>()->color.a, 0.5f);
+    const platform::Rect plate = tip.rectTransform()->rect();
+    EXPECT_LT(plate.height, 54.0f);
+    EXPECT_LE(at.x + plate.width / 2, 960.0f);
+    const platform::Text& text = *tip.Find("tx")->GetComponent<platform::Text>();
+    EXPECT_GE(text.fontSize(), 24);
+    EXPECT_LE(text.fontSize() * 1.2f, text.gameObject().rectTransform()->rect().height + 12.0f);
+}
+
 TEST(SceneBuilder, ChoiceMenuShowsOneToThreeItemsAndReportsTheChoice) {
     struct Host : UIAdv::Host {
         std::vector<std::string> calls;
