@@ -169,11 +169,13 @@ void ApplyShader(ImageObj& layer, std::int32_t shader) {
     if (shader == 1) layer.SwapShader(3, true);
 }
 
-// The layer's alpha; a fade in the draw started ends there instead of at full opacity.
+// The layer's alpha; a fade in the draw started ends there instead of at full opacity. (Under the
+// cross-fade shader the alpha mixes the old picture into the new one, and that fade keeps its end.)
 void SetDrawnAlpha(ImageObj& layer, float alpha) {
     AnimatorList* list = AnimatorList::Current();
     Animator* fadeIn = list ? list->FindFirst("fi_" + layer.Name()) : nullptr;
     if (fadeIn && fadeIn->IsActive()) {
+        if (layer.curshader == 1) return;
         fadeIn->RetargetFadeIn(alpha);
     } else {
         layer.SetAlpha(alpha);
