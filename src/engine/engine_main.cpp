@@ -17,6 +17,7 @@
 #include "engine/engine_command_host.h"
 #include "media/assets/asset_cache.h"
 #include "media/assets/asset_io.h"
+#include "engine/engine_config.h"
 #include "engine/engine_downloads.h"
 #include "media/assets/downloader.h"
 #include "media/assets/pk_main.h"
@@ -308,6 +309,7 @@ void EngineMain::BuildEnvironment() {
     if (downloader == nullptr)
         downloader = sc.FindFirstOfType<AssetDownloader>(true);
     downloads_ = std::make_unique<EngineDownloads>(*this);
+    config_ = std::make_unique<EngineConfig>(*this);
     screenExpose = viewimg->gameObject().GetComponent<ScreenExpose>();
 
     // 3: the device language.

@@ -55,6 +55,7 @@ class AnimatorList;
 class AssetCache;
 class AssetDownloader;
 class EngineDownloads;
+class EngineConfig;
 class AudioChannel;
 class Backlog;
 class EngineBridge;
@@ -393,6 +394,7 @@ class EngineMain : public platform::Component {
     EngineEnvironment env_;
     std::unique_ptr<EngineBridge> bridge_;
     std::unique_ptr<EngineDownloads> downloads_;
+    std::unique_ptr<EngineConfig> config_;
     std::unique_ptr<EngineCommandHost> commandHost_;
     std::unique_ptr<EngineVideoHost> videoHost_;
     std::shared_ptr<const platform::PackagedAssets> packaged_;

@@ -119,6 +119,24 @@ void BuildRadio(Scene& scene, GameObject& page, std::string_view id) {
     }
 }
 
+// The page's language radios ("lang" > "en", "jp", "cn", "tc"), the three prompt groups (child 0
+// asks, child 1 does not) and the sample text.
+void BuildConfigExtras(Scene& scene, GameObject& page) {
+    GameObject& lang = SizedUI(scene, "lang", &page, Vector2(800.0f, 40.0f));
+    platform::ToggleGroup& langGroup = lang.AddComponent<platform::ToggleGroup>();
+    for (const char* name : {"en", "jp", "cn", "tc"}) {
+        SizedUI(scene, name, &lang, Vector2(200.0f, 40.0f)).AddComponent<platform::Toggle>().SetGroup(&langGroup);
+    }
+    for (const char* name : {"prompt_overwrite", "prompt_load", "prompt_title"}) {
+        GameObject& group = SizedUI(scene, name, &page, Vector2(400.0f, 40.0f));
+        platform::ToggleGroup& g = group.AddComponent<platform::ToggleGroup>();
+        for (const char* choice : {"ask", "dontask"}) {
+            SizedUI(scene, choice, &group, Vector2(200.0f, 40.0f)).AddComponent<platform::Toggle>().SetGroup(&g);
+        }
+    }
+    AddText(SizedUI(scene, "SampleText", &page, Vector2(1200.0f, 60.0f))).SetFontSize(40);
+}
+
 // A screen object of the stack: an interface object stretched over the UI area.
 GameObject& Screen(Scene& scene, std::string name, GameObject& uiArea) { return StretchedUI(scene, std::move(name), &uiArea); }
 
@@ -260,6 +278,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
     s.config = &s.configPage->AddComponent<UIConfig>();
     for (std::string_view id : kSliderOptionIds) BuildSlider(scene, *s.configPage, id);
     for (std::string_view id : kRadioOptionIds) BuildRadio(scene, *s.configPage, id);
+    BuildConfigExtras(scene, *s.configPage);
 
     UIFlow& flow = *s.uiflow;
     flow.adv = s.advWndGrp;

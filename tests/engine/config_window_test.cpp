@@ -1,0 +1,170 @@
+// The configuration window through the engine: each control changes its preference (the volumes
+// reach the mixer at once), closing writes the system file and a restart keeps the values, the
+// language switch, the muffled music, the prompt switches and the start-up hide.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "engine/engine_main.h"
+#include "engine_harness.h"
+#include "media/audio/audio_channel.h"
+#include "menus/ui_config.h"
+#include "platform/widgets.h"
+#include "prefs/engine_prefs.h"
+#include "state/save_data_file.h"
+
+namespace bramble {
+namespace {
+
+using testing::EngineHarness;
+using testing::GameWithMain;
+
+platform::Slider& SliderOf(EngineHarness& h, const std::string& id) {
+    platform::GameObject* o = h.objects.configPage->Find(id);
+    EXPECT_NE(o, nullptr) << id;
+    return *o->GetComponent<platform::Slider>();
+}
+
+platform::Toggle& ToggleAt(EngineHarness& h, const std::string& path) {
+    platform::GameObject* o = h.objects.configPage->Find(path);
+    EXPECT_NE(o, nullptr) << path;
+    return *o->GetComponent<platform::Toggle>();
+}
+
+void OpenConfig(EngineHarness& h) {
+    h.objects.sysConfig->SetActive(true);
+    h.Frames(2);
+}
+void CloseConfig(EngineHarness& h) {
+    h.objects.sysConfig->SetActive(false);
+    h.Frames(2);
+}
+
+std::filesystem::path SystemFile(EngineHarness& h) { return h.root_ / "save" / "SaveData" / std::string(SaveDataFile::kSystemFile); }
+
+struct SliderCase {
+    const char* id;
+    int value;
+    int category;  // mixer category set at once, -1 none
+};
+const SliderCase kSliders[] = {
+    {"textspeed", 20, -1}, {"autospeed_line", 33, -1}, {"autospeed_char", 44, -1}, {"master", 80, 0},
+    {"voice", 70, 1},      {"music", 30, 2},          {"bgv", 25, 3},             {"sfx", 15, 4},
+    {"video", 65, 5},      {"system", 55, 6},         {"sysvoice", 45, -1},
+};
+
+int PrefValue(EnginePrefs& p, const std::string& id) {
+    for (OptI* o : {&p.textSpeed, &p.autoWaitLine, &p.autoWaitChar, &p.volMaster, &p.volBgm, &p.volSfx, &p.volMovie,
+                    &p.volVoice, &p.volBgv, &p.volSystem, &p.volSysVoice, &p.volBgmVoice}) {
+        if (o->id == id) return o->value;
+    }
+    ADD_FAILURE() << id;
+    return -1;
+}
+
+TEST(ConfigWindow, EverySliderReachesItsPreferenceAndTheMixerAndARestartKeepsIt) {
+    const auto kept = testing::FreshFolder("config-kept");
+    {
+        EngineHarness h(GameWithMain("【A】one\n"));
+        EngineMain& e = h.Create();
+        ASSERT_TRUE(h.ReachTitle());
+        OpenConfig(h);
+        for (const SliderCase& c : kSliders) {
+            SCOPED_TRACE(c.id);
+            SliderOf(h, c.id).SetValue(static_cast<float>(c.value));
+            EXPECT_EQ(PrefValue(*e.prefs, c.id), c.value);
+            if (c.category >= 0) {
+                // Live: the category's level follows the slider before the window closes.
+                EXPECT_NEAR(MixerGroups::GetVolDb(static_cast<MixerGroups::MixerChannel>(c.category)),
+                            20.0f * std::log(c.value / 100.0f), 1e-3f);
+            }
+        }
+        CloseConfig(h);
+        ASSERT_TRUE(std::filesystem::exists(SystemFile(h)));
+        std::filesystem::copy(h.root_ / "save", kept, std::filesystem::copy_options::recursive |
+                                                          std::filesystem::copy_options::overwrite_existing);
+    }
+    EngineHarness h(GameWithMain("【A】one\n"));
+    std::filesystem::copy(kept, h.root_ / "save", std::filesystem::copy_options::recursive |
+                                                      std::filesystem::copy_options::overwrite_existing);
+    EngineMain& e = h.Create();
+    ASSERT_TRUE(h.ReachTitle());
+    for (const SliderCase& c : kSliders) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(PrefValue(*e.prefs, c.id), c.value);
+    }
+    std::filesystem::remove_all(kept);
+}
+
+TEST(ConfigWindow, StartUpHideWritesNothingAndEveryCloseWrites) {
+    EngineHarness h(GameWithMain("【A】one\n"));
+    h.Create();
+    ASSERT_TRUE(h.ReachTitle());
+    std::filesystem::remove(SystemFile(h));
+    h.objects.settingsWindow->CloseWithoutSaving();
+    h.Frames(2);
+    EXPECT_FALSE(std::filesystem::exists(SystemFile(h)));
+    OpenConfig(h);
+    CloseConfig(h);  // nothing changed: written all the same
+    EXPECT_TRUE(std::filesystem::exists(SystemFile(h)));
+}
+
+TEST(ConfigWindow, LanguageSwitchesAtOnceAndTheCurrentOneDoesNothing) {
+    EngineHarness::Options o;
+    o.language = platform::SystemLanguage::English;
+    EngineHarness h(GameWithMain("【A】one\n"), o);
+    EngineMain& e = h.Create();
+    ASSERT_TRUE(h.ReachTitle());
+    ASSERT_EQ(EngineMain::lang, EngineMain::Language::en);
+    OpenConfig(h);
+    EXPECT_TRUE(ToggleAt(h, "lang/en").isOn());
+    EXPECT_EQ(h.objects.config->sampleSentence(), "This is a text sample.");
+    ToggleAt(h, "lang/jp").SetIsOn(true);
+    EXPECT_EQ(EngineMain::lang, EngineMain::Language::jp);
+    EXPECT_EQ(e.prefs->sysLang.value, 1);
+    EXPECT_EQ(h.objects.config->sampleSentence(), "テキストサンプル");
+    // The current language again, or a name that is no language: nothing changes.
+    h.objects.config->OnLanguageSelectStatusChanged("jp", true);
+    h.objects.config->OnLanguageSelectStatusChanged("xx", true);
+    EXPECT_EQ(EngineMain::lang, EngineMain::Language::jp);
+    CloseConfig(h);
+    EXPECT_EQ(e.prefs->sysLang.value, 1);
+}
+
+TEST(ConfigWindow, UnmuffledMusicCarriesTheVoiceTimeLevelAndLocksItsSlider) {
+    EngineHarness h(GameWithMain("【A】one\n"));
+    EngineMain& e = h.Create();
+    ASSERT_TRUE(h.ReachTitle());
+    OpenConfig(h);
+    ToggleAt(h, "nomufflemusic/nomufflemusic_0").SetIsOn(true);
+    EXPECT_FALSE(SliderOf(h, "music_voice").interactable());
+    SliderOf(h, "music").SetValue(37.0f);
+    EXPECT_EQ(e.prefs->volBgmVoice.value, 37);
+    ToggleAt(h, "nomufflemusic/nomufflemusic_1").SetIsOn(true);
+    EXPECT_TRUE(SliderOf(h, "music_voice").interactable());
+    SliderOf(h, "music").SetValue(60.0f);
+    EXPECT_EQ(e.prefs->volBgmVoice.value, 37);
+}
+
+TEST(ConfigWindow, PromptSwitchesReachThePreferencesOnClose) {
+    EngineHarness h(GameWithMain("【A】one\n"));
+    EngineMain& e = h.Create();
+    ASSERT_TRUE(h.ReachTitle());
+    OpenConfig(h);
+    for (const auto& [prompt, group] : UIConfig::promptGroups()) {
+        EXPECT_TRUE(ToggleAt(h, std::string(group) + "/ask").isOn()) << group;
+        ToggleAt(h, std::string(group) + "/dontask").SetIsOn(true);
+    }
+    CloseConfig(h);
+    for (const auto& [prompt, group] : UIConfig::promptGroups()) EXPECT_FALSE(e.prefs->ConfirmPrompt(prompt)) << group;
+    // Shown again, the page shows the stored switches.
+    OpenConfig(h);
+    for (const auto& [prompt, group] : UIConfig::promptGroups())
+        EXPECT_TRUE(ToggleAt(h, std::string(group) + "/dontask").isOn()) << group;
+}
+
+}  // namespace
+}  // namespace bramble
