@@ -47,4 +47,8 @@ void EngineConfig::PlayUiSound(std::string_view name) {
     if (e_.uiflow) e_.uiflow->Sfx(name);
 }
 
+void EngineConfig::SetTextWindowOpacity(float alpha) {
+    if (e_.advmain) e_.advmain->SetOpacity(alpha);
+}
+
 }  // namespace bramble

@@ -23,6 +23,7 @@ public:
     void ResizeGameWindow() override;
     void AfterConfigClosed() override;
     void PlayUiSound(std::string_view name) override;
+    void SetTextWindowOpacity(float alpha) override;
 
 private:
     EngineMain& e_;

@@ -135,6 +135,28 @@ void BuildConfigExtras(Scene& scene, GameObject& page) {
         }
     }
     AddText(SizedUI(scene, "SampleText", &page, Vector2(1200.0f, 60.0f))).SetFontSize(40);
+    // The colour picker: the target radios, the ring and the triangle with their markers, the
+    // window swatch, the opacity slider and the two resets.
+    GameObject& targets = SizedUI(scene, "colortarget", &page, Vector2(800.0f, 40.0f));
+    platform::ToggleGroup& targetGroup = targets.AddComponent<platform::ToggleGroup>();
+    for (const char* name : {"normalwindow", "alternativewindow", "unreadtext", "readtext"}) {
+        SizedUI(scene, name, &targets, Vector2(200.0f, 40.0f)).AddComponent<platform::Toggle>().SetGroup(&targetGroup);
+    }
+    GameObject& ring = SizedUI(scene, "ColorRing", &page, Vector2(400.0f, 400.0f));
+    ring.AddComponent<platform::Image>().color = platform::Color(1.0f, 1.0f, 1.0f, 0.0f);
+    ring.AddComponent<ColorRing>();
+    SizedUI(scene, "circle", &ring, Vector2(24.0f, 24.0f)).AddComponent<platform::Image>();
+    GameObject& triangle = SizedUI(scene, "ColorTriangle", &page, Vector2(225.0f, 193.0f));
+    triangle.AddComponent<platform::Image>().color = platform::Color(1.0f, 1.0f, 1.0f, 0.0f);
+    triangle.AddComponent<ColorTriangle>();
+    SizedUI(scene, "circle", &triangle, Vector2(16.0f, 16.0f)).AddComponent<platform::Image>();
+    GameObject& swatch = SizedUI(scene, "txt_bg", &page, Vector2(400.0f, 120.0f));
+    swatch.AddComponent<platform::CanvasGroup>();
+    SizedUI(scene, "txt_color", &swatch, Vector2(400.0f, 120.0f)).AddComponent<platform::Image>();
+    BuildSlider(scene, page, "textboxopacity");
+    GameObject& label = SizedUI(scene, "label", page.Find("textboxopacity/slidearea/sliderimg"), Vector2(80.0f, 40.0f));
+    AddText(label).SetFontSize(28);
+    SizedUI(scene, "colorreset", &page, Vector2(120.0f, 40.0f)).AddComponent<platform::Button>();
 }
 
 // A screen object of the stack: an interface object stretched over the UI area.

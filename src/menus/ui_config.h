@@ -12,8 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "menus/color_picker.h"
 #include "platform/event.h"
 #include "platform/scene.h"
+#include "platform/ui/pointer_events.h"
 #include "prefs/prompt.h"
 
 namespace bramble {
@@ -44,6 +46,8 @@ public:
     // takes the window colours and opacity.
     virtual void AfterConfigClosed() {}
     virtual void PlayUiSound(std::string_view /*name*/) {}
+    // The text window's opacity (0..1).
+    virtual void SetTextWindowOpacity(float /*alpha*/) {}
 
     static inline ConfigHost* current = nullptr;
 };
@@ -72,6 +76,22 @@ public:
     void SaveConfirmPromptOptions();
     void SetSelectedLanguage();
 
+    // The colour picker: the selected target's colour in HSL, the ring and triangle markers.
+    // Selecting a target places the markers and changes no stored value; a move of the ring or
+    // the triangle writes the selected colour.
+    void SelectTarget(std::int32_t target);
+    void OnTargetSelectStatusChanged(std::string_view element, bool on);
+    void SetHue(float h);
+    void SetSaturationAndLightness(float s, float l);
+    void ChangeTextboxOpacity();
+    void SetTextboxOpacity(std::uint8_t byte);
+    void ResetTextboxOpacity();
+    void ResetColor();
+    colorpicker::ColorTarget selectedColorTarget() const { return selectedColorTarget_; }
+    const colorpicker::ColorHsl& color() const { return color_; }
+    platform::Vector2 ringMarker() const { return ringMarker_; }
+    platform::Vector2 triangleMarker() const { return triangleMarker_; }
+
     // The control groups of the three prompts the page shows (child 0 asks, child 1 does not).
     static const std::map<Prompt, std::string_view>& promptGroups();
     const std::string& sampleSentence() const { return sampleSentence_; }
@@ -80,6 +100,15 @@ private:
     bool bound_ = false;
     bool shownOnce_ = false;
     bool promptsShown_ = false;
+    colorpicker::ColorTarget selectedColorTarget_ = colorpicker::ColorTarget::NormalWnd;
+    colorpicker::ColorHsl color_;
+    platform::Vector2 ringMarker_;
+    platform::Vector2 triangleMarker_;
+    void UpdateColor();
+    void PlaceMarker(std::string_view path, platform::Vector2 at);
+    std::int32_t* ColorPreference(colorpicker::ColorTarget t) const;
+    int OpacitySliderValue() const;
+    platform::Vector2 TriangleMarkerInControl() const;
     std::string sampleSentence_;
     // The handlers' connections; a copy of the page binds its own.
     struct Connections {
@@ -91,6 +120,30 @@ private:
     };
     Connections connections_;
     platform::GameObject* Child(std::string_view name) const;
+};
+
+// The hue ring: a press on the band (not in its inner hole) sets the hue of the selected colour.
+// The ring's centre is the control's pivot.
+class ColorRing : public platform::Component, public platform::IPointerDownHandler, public platform::IDragHandler {
+public:
+    UIConfig* SettingsPage = nullptr;
+    void OnPointerDown(platform::PointerEventData& e) override;
+    void OnDrag(platform::PointerEventData& e) override;
+
+private:
+    void Handle(platform::Vector2 screen, platform::Vector2 pressScreen);
+};
+
+// The saturation / lightness triangle: its apex (the full hue) lies at the middle of the
+// control's bottom edge, its top edge runs from black (left) to white (right).
+class ColorTriangle : public platform::Component, public platform::IPointerDownHandler, public platform::IDragHandler {
+public:
+    UIConfig* SettingsPage = nullptr;
+    void OnPointerDown(platform::PointerEventData& e) override;
+    void OnDrag(platform::PointerEventData& e) override;
+
+private:
+    void Handle(platform::Vector2 screen);
 };
 
 class SettingsWindow : public platform::Component {

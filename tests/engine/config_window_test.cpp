@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <numbers>
+#include <stdexcept>
 #include <string>
 
 #include "engine/engine_main.h"
@@ -164,6 +166,47 @@ TEST(ConfigWindow, PromptSwitchesReachThePreferencesOnClose) {
     OpenConfig(h);
     for (const auto& [prompt, group] : UIConfig::promptGroups())
         EXPECT_TRUE(ToggleAt(h, std::string(group) + "/dontask").isOn()) << group;
+}
+
+std::uint32_t Stored(std::int32_t v) { return static_cast<std::uint32_t>(v); }
+
+TEST(ConfigWindow, ColourPickerKeepsStoredColoursUntilMovedAndAppliesTheOpacity) {
+    EngineHarness h(GameWithMain("【A】one\n"));
+    EngineMain& e = h.Create();
+    ASSERT_TRUE(h.ReachTitle());
+    EnginePrefs& p = *e.prefs;
+    ASSERT_EQ(Stored(p.colorNormalWnd.value), 0x197E85C0u);
+    OpenConfig(h);
+    UIConfig& page = *h.objects.config;
+    // The first showing applies the slider's 75 %: both window colours store 191.
+    EXPECT_EQ(Stored(p.colorNormalWnd.value), 0x197E85BFu);
+    EXPECT_EQ(Stored(p.colorAlternativeWnd.value), 0x423D75BFu);
+    EXPECT_NEAR(e.advmain->Opacity(), 191.0f / 255.0f, 1e-6f);
+    EXPECT_EQ(page.selectedColorTarget(), colorpicker::ColorTarget::NormalWnd);
+    // Selecting a target changes no stored value.
+    p.colorReadText.value = static_cast<std::int32_t>(0x808080FFu);
+    ToggleAt(h, "colortarget/readtext").SetIsOn(true);
+    EXPECT_EQ(Stored(p.colorReadText.value), 0x808080FFu);
+    EXPECT_NEAR(page.ringMarker().x, 175.0f, 1e-4f);  // grey: hue 0
+    EXPECT_NEAR(page.triangleMarker().y, 0.0f, 1e-5f);  // on the top edge
+    // Picking a text colour stores alpha 255; a window colour keeps the opacity byte.
+    page.SetSaturationAndLightness(1.0f, 0.5f);
+    EXPECT_EQ(Stored(p.colorReadText.value), 0xFF0000FFu);
+    ToggleAt(h, "colortarget/alternativewindow").SetIsOn(true);
+    page.SetHue(2.0f * std::numbers::pi_v<float> / 3.0f);
+    page.SetSaturationAndLightness(1.0f, 0.5f);
+    EXPECT_EQ(Stored(p.colorAlternativeWnd.value), 0x00FF00BFu);
+    // The opacity slider at 100 gives 255 in both window colours; its reset gives 191.
+    SliderOf(h, "textboxopacity").SetValue(100.0f);
+    EXPECT_EQ(Stored(p.colorNormalWnd.value) & 0xFFu, 255u);
+    EXPECT_EQ(Stored(p.colorAlternativeWnd.value), 0x00FF00FFu);
+    page.ResetTextboxOpacity();
+    EXPECT_EQ(Stored(p.colorNormalWnd.value) & 0xFFu, 191u);
+    EXPECT_EQ(SliderOf(h, "textboxopacity").value(), 75.0f);
+    // The colour reset brings the default back.
+    page.ResetColor();
+    EXPECT_EQ(Stored(p.colorAlternativeWnd.value), 0x423D75C0u);
+    EXPECT_THROW(page.SelectTarget(4), std::invalid_argument);
 }
 
 }  // namespace
