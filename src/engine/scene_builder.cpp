@@ -154,7 +154,7 @@ void BuildConfigExtras(Scene& scene, GameObject& page) {
     swatch.AddComponent<platform::CanvasGroup>();
     SizedUI(scene, "txt_color", &swatch, Vector2(400.0f, 120.0f)).AddComponent<platform::Image>();
     BuildSlider(scene, page, "textboxopacity");
-    GameObject& label = SizedUI(scene, "label", page.Find("textboxopacity/slidearea/sliderimg"), Vector2(80.0f, 40.0f));
+    GameObject& label = SizedUI(scene, "opacitylabel", page.Find("textboxopacity/slidearea/sliderimg"), Vector2(80.0f, 40.0f));
     AddText(label).SetFontSize(28);
     SizedUI(scene, "colorreset", &page, Vector2(120.0f, 40.0f)).AddComponent<platform::Button>();
 }

@@ -334,7 +334,7 @@ void UIConfig::UpdateColor() {
 
 void UIConfig::ChangeTextboxOpacity() {
     const int v = OpacitySliderValue();
-    if (GameObject* o = Child("textboxopacity/slidearea/sliderimg/label"); auto* t = o ? o->GetComponent<platform::Text>() : nullptr)
+    if (GameObject* o = Child("textboxopacity/slidearea/sliderimg/opacitylabel"); auto* t = o ? o->GetComponent<platform::Text>() : nullptr)
         t->SetText(std::to_string(v));
     SetTextboxOpacity(colorpicker::OpacityByte(v));
 }
