@@ -4,6 +4,10 @@
 #include "engine/engine_main.h"
 #include "media/assets/asset_cache.h"
 #include "media/assets/downloader.h"
+#include "media/assets/util_text.h"
+#include "menus/help_text.h"
+#include "script/script_bramble.h"
+#include "script/script_flags.h"
 #include "prefs/engine_prefs.h"
 #include "screens/ui_adv.h"
 #include "state/save_data_file.h"
@@ -16,6 +20,21 @@ EngineConfig::EngineConfig(EngineMain& engine) : e_(engine) { current = this; }
 
 EngineConfig::~EngineConfig() {
     if (current == this) current = nullptr;
+    HelpConf::ResetStatics();
+    UIEnvironment::addHelpItem = nullptr;
+}
+
+void EngineConfig::InitHelp(std::function<platform::Vector2()> pointer) {
+    UIEnvironment::addHelpItem = [](platform::GameObject& rect, std::string_view) { HelpConf::AddItem(rect); };
+    HelpConf::pointer = std::move(pointer);
+    HelpConf::language = [] { return static_cast<int>(EngineMain::lang); };
+    HelpConf::globalFlag = [this](int n) { return e_.actscr ? e_.actscr->flags().GetVal(n, true) : 0; };
+    if (auto* help = e_.gameObject().scene().FindFirstOfType<HelpConf>(true)) {
+        if (auto lines = UtilText::TxtToList("help.txt", AssetIO::SubDir::ext))
+            help->InitHelpText(*lines);
+        else
+            log::Info("help.txt is missing: the configuration window shows no help texts.");
+    }
 }
 
 EnginePrefs* EngineConfig::prefs() const { return e_.prefs.get(); }

@@ -3,7 +3,10 @@
 // The engine's side of the configuration window: the preferences, the language switch (asset
 // cache, screen definitions, downloader), the global system file and the game view.
 
+#include <functional>
+
 #include "menus/ui_config.h"
+#include "platform/math.h"
 
 namespace bramble {
 
@@ -24,6 +27,9 @@ public:
     void AfterConfigClosed() override;
     void PlayUiSound(std::string_view name) override;
     void SetTextWindowOpacity(float alpha) override;
+    // The help texts: rectangles register as definitions are read, "help.txt" is read now, the
+    // hover check takes the pointer, the language and the global flags.
+    void InitHelp(std::function<platform::Vector2()> pointer);
 
 private:
     EngineMain& e_;

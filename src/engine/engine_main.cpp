@@ -342,6 +342,7 @@ void EngineMain::BuildEnvironment() {
 
     // 8-9: the configuration screen, then the text window; button captions.
     NeedComponent<UIConfig>("Config").InitUI();
+    config_->InitHelp(env_.pointerPosition);
     advmain->InitUI();
     // The chapter card's and the tips' pictures, from the game's files (none when missing).
     const auto loadPicture = [](const std::string& name) -> std::shared_ptr<platform::Sprite> {

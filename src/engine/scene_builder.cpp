@@ -10,6 +10,7 @@
 #include "media/audio/audio_channel.h"
 #include "media/image/screen_effects.h"
 #include "media/video/video.h"
+#include "menus/help_text.h"
 #include "menus/ui_config.h"
 #include "menus/ui_title.h"
 #include "platform/async.h"
@@ -301,6 +302,11 @@ SceneObjects BuildScene(platform::Scene& scene) {
     for (std::string_view id : kSliderOptionIds) BuildSlider(scene, *s.configPage, id);
     for (std::string_view id : kRadioOptionIds) BuildRadio(scene, *s.configPage, id);
     BuildConfigExtras(scene, *s.configPage);
+    // The help line under the settings, shown while the pointer rests on a help rectangle.
+    GameObject& help = SizedUI(scene, "HelpConf", s.sysConfig, Vector2(1600.0f, 60.0f));
+    help.rectTransform()->SetAnchoredPosition(Vector2(0.0f, -480.0f));
+    AddText(SizedUI(scene, "tx", &help, Vector2(1600.0f, 60.0f))).SetFontSize(32);
+    s.sysConfig->AddComponent<HelpConf>();
 
     UIFlow& flow = *s.uiflow;
     flow.adv = s.advWndGrp;

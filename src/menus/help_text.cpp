@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/log.h"
+#include "platform/ui/event_system.h"
+#include "platform/widgets.h"
+
 namespace bramble {
 
 namespace {
@@ -99,6 +103,67 @@ bool HelpAllowed(const std::vector<std::string>& registeredNames, const std::str
     const auto d = static_cast<int>(at - first);
     if (d == 19) return true;
     return globalFlag && globalFlag(11 + d) == 1;
+}
+
+void HelpConf::AddItem(platform::GameObject& rect) {
+    objs_.emplace_back(&rect);
+    names_.push_back(rect.name());
+}
+
+void HelpConf::ResetStatics() {
+    objs_.clear();
+    names_.clear();
+    pointer = nullptr;
+    language = nullptr;
+    globalFlag = nullptr;
+}
+
+void HelpConf::InitHelpText(const std::vector<std::string>& lines) {
+    deftx_ = ParseHelpText(lines);
+    if (!deftx_->error.empty()) log::Error("help.txt: " + deftx_->error);
+}
+
+void HelpConf::Start() {
+    helpgrp_ = gameObject().Find("HelpConf");
+    if (helpgrp_ && helpgrp_->childCount() > 0) tx_ = helpgrp_->child(0)->GetComponent<platform::Text>();
+    if (tx_) tx_->SetText("");
+    lastactive_ = {};
+}
+
+void HelpConf::Update() {
+    if (objs_.empty() || !pointer) return;
+    const platform::Vector2 mpos = pointer();
+    const platform::Vector2 size =
+        platform::EventSystem::current() ? platform::EventSystem::current()->screenSize() : platform::Vector2(1920, 1080);
+    for (const auto& handle : objs_) {
+        platform::GameObject* o = handle.get();
+        const platform::RectTransform* rt = o ? o->rectTransform() : nullptr;
+        if (!rt || !o->activeInHierarchy()) continue;
+        const platform::Vector2 local = platform::ScreenToLocal(*rt, mpos, size);
+        const platform::Rect r = rt->rect();
+        if (local.x < r.x || local.x > r.x + r.width || local.y < r.y || local.y > r.y + r.height) continue;
+        if (lastactive_.get() != o) {
+            lastactive_ = o;
+            Show(*o);
+        }
+        return;
+    }
+    if (lastactive_.get()) {
+        lastactive_ = {};
+        if (helpgrp_) helpgrp_->SetActive(false);
+    }
+}
+
+void HelpConf::Show(const platform::GameObject& rect) {
+    const auto it = deftx_ ? deftx_->entries.find(rect.name()) : decltype(deftx_->entries.end()){};
+    const bool has = deftx_ && it != deftx_->entries.end();
+    if (has && HelpAllowed(names_, rect.name(), globalFlag)) {
+        if (helpgrp_) helpgrp_->SetActive(true);
+        const int lang = language ? language() : 0;
+        if (tx_) tx_->SetText(it->second[static_cast<std::size_t>(lang >= 0 && lang < 4 ? lang : 0)]);
+    } else if (tx_) {
+        tx_->SetText("");
+    }
 }
 
 }  // namespace bramble
