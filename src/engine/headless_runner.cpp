@@ -59,6 +59,16 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
+void CheckGameFolder(const RunOptions& options) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (options.gameDir.empty() || !fs::is_directory(options.gameDir, ec))
+        throw IoError("no game folder at '" + options.gameDir + "'");
+    // The game's own package (not the save folder's system file) says there is a game here.
+    if (!fs::is_regular_file(fs::path(options.gameDir) / "system.dat", ec))
+        throw IoError("no game in this folder (the game package system.dat is missing)");
+}
+
 bool ReaderIsATerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 std::optional<int> AskChoice(std::size_t options, std::istream& in, std::ostream& out) {
@@ -130,11 +140,7 @@ std::string HeadlessSession::FormatOption(std::size_t n, const std::string& text
 
 HeadlessSession::HeadlessSession(const RunOptions& options, LineSink sink, SessionDevices devices)
     : options_(options), sink_(std::move(sink)), interactive_(devices.interactive) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (options_.gameDir.empty() || !fs::is_directory(options_.gameDir, ec)) {
-        throw IoError("no game folder at '" + options_.gameDir + "'");
-    }
+    CheckGameFolder(options_);
     services_ = devices.services ? std::move(devices.services) : MakeServices(options_);
     services_->Install();
     clock_ = std::make_unique<platform::ManualClock>();

@@ -141,6 +141,10 @@ class HeadlessSession {
 // desktop's folders); a windowed run puts its window's screen beside them.
 std::unique_ptr<platform::HeadlessAppServices> MakeRunAppServices(const RunOptions& options);
 
+// Throws IoError with a one-line message when the options' game folder is missing or holds no
+// game package.
+void CheckGameFolder(const RunOptions& options);
+
 // Whether standard input is a terminal (a reader who can answer a choice).
 bool ReaderIsATerminal();
 // Asks for an answer 1..options on `out` and reads lines from `in` until one is a number in

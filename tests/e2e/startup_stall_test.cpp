@@ -1,6 +1,6 @@
-// The `bramble` command on a game whose start-up script loads the packages but never opens the
-// title: after 10 s of nothing advancing it says so in one line naming the script and exits 1,
-// instead of turning at full speed forever.
+// The `bramble` command where there is no story to show: a game whose start-up script loads the
+// packages but never opens the title (after 10 s of nothing advancing it says so in one line
+// naming the script and exits 1, instead of turning at full speed forever), and an empty folder.
 
 #include <gtest/gtest.h>
 
@@ -45,6 +45,30 @@ TEST(StartupStall, ALogoWithoutTheTitleEndsWithOneLineAndExitOne) {
               "bramble: the script logo.bs5 stopped: 10 s with no line shown, no wait running and no screen opened\n");
     EXPECT_GE(took, 9.5);
     EXPECT_LT(took, 40.0);
+}
+
+TEST(StartupStall, AnEmptyFolderSaysThereIsNoGame) {
+    const fs::path root = fs::temp_directory_path() / ("bramble-e2e-empty-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "game");
+    // A save folder that holds a system file of its own does not make it a game.
+    fs::create_directories(root / "save");
+    std::ofstream(root / "save" / "system.dat") << "saved";
+    for (const char* mode : {"--headless", ""}) {
+        SCOPED_TRACE(mode);
+        const std::string command = std::string("DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER=dummy '") + BRAMBLE_EXE +
+                                    "' " + mode + " --game '" + (root / "game").string() + "' --save-dir '" +
+                                    (root / "save").string() + "' 2>'" + (root / "err.txt").string() + "' </dev/null";
+        const int status = std::system(command.c_str());
+        std::ifstream in(root / "err.txt");
+        const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(err.find("bramble: no game in this folder (the game package system.dat is missing)\n"),
+                  std::string::npos)
+            << err;
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ echo "--- stdout"; cat "$work/out.txt"
 echo "--- stderr"; cat "$work/err.txt"
 
 [ "$code" -eq 0 ] || { echo "smoke: bramble exited with $code, not 0"; exit 1; }
+# Without a sound card the player says so in its own one line; ALSA's own lines stay away.
+! grep -q '^ALSA lib' "$work/err.txt" || { echo "smoke: ALSA's messages reached the terminal"; exit 1; }
 lines=$(wc -l <"$work/out.txt")
 # The first line, then at most one more for each of the two clicks and the two Return presses;
 # the clicks advanced, and so did the keys.
