@@ -308,7 +308,7 @@ std::optional<int> HeadlessSession::Answer(const std::vector<std::string>& shown
 std::optional<int> HeadlessSession::CheckStall() {
     using Clock = std::chrono::steady_clock;
     const UIFlow& flow = *objects_.uiflow;
-    if (linesShown_ > 0 || (engine_->lateLoadDone() && flow.mode == UIFlow::RunState::title))
+    if (linesShown_ > 0 || (engine_->lateLoadDone() && flow.top() == flow.titleMenu && flow.titleMenu))
         storyUp_ = true;
     // With the story or the title up, a window's reader is in charge of what happens next.
     if (!stall_.empty() || (interactive_ && storyUp_))
@@ -348,6 +348,7 @@ void HeadlessSession::ShowStall() {
     if (platform::RectTransform* rt = note.rectTransform())
         rt->SetSizeDelta(platform::Vector2(1800.0f, 200.0f));
     platform::Text& text = note.AddComponent<platform::Text>();
+    text.SetColor(platform::Color::white());
     text.SetFontSize(40);
     text.SetAlignment(platform::TextAlignment::MiddleCenter);
     text.SetWordWrap(true);

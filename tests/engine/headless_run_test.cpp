@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scene.h"
+#include "platform/widgets.h"
 #include "story_run.h"
 
 namespace bramble {
@@ -102,6 +104,50 @@ TEST(HeadlessRun, AStuckStartUpEndsWithAMessage) {
         EXPECT_EQ(message.find('\n'), std::string::npos);
         EXPECT_LT(took, 20.0);
     }
+}
+
+// In a window the run goes on showing why it stopped, until the reader closes it: then exit 1.
+TEST(HeadlessRun, AStuckStartUpInAWindowSaysSoUntilClosed) {
+    testing::ResetEngineStatics();
+    const std::filesystem::path root = testing::FreshFolder("stallwin");
+    auto game = Story("【A】one\n");
+    game.System("scripts/logo.bs5", "@LoadLate\n");
+    game.Write(root / "game");
+    RunOptions options;
+    options.gameDir = (root / "game").string();
+    options.headless = true;
+    options.saveDir = (root / "save").string();
+    std::optional<int> code;
+    std::string message;
+    bool shown = false;
+    {
+        SessionDevices devices;
+        devices.interactive = true;
+        HeadlessSession session(options, {}, std::move(devices));
+        session.stallSeconds = 0.2;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (session.stallMessage().empty() && std::chrono::steady_clock::now() < until) {
+            code = session.Step();
+            if (code) break;
+        }
+        ASSERT_FALSE(code.has_value()) << session.message();
+        for (int i = 0; i < 10 && !code; ++i) code = session.Step();
+        EXPECT_FALSE(code.has_value());
+        const platform::GameObject* note = session.scene().Find("StallMessage");
+        ASSERT_NE(note, nullptr);
+        const auto* text = note->GetComponent<platform::Text>();
+        ASSERT_NE(text, nullptr);
+        shown = text->text().find("the script logo.bs5 stopped") != std::string::npos;
+        session.appServices().RequestQuit();
+        for (int i = 0; i < 120 && !code; ++i) code = session.Step();
+        message = session.message();
+    }
+    testing::ResetEngineStatics();
+    PrefContainer::Reset();
+    std::filesystem::remove_all(root);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(code, kExitError);
+    EXPECT_NE(message.find("the script logo.bs5 stopped"), std::string::npos) << message;
 }
 
 TEST(HeadlessRun, AskChoiceReadsUntilAnAnswerInRange) {
