@@ -25,6 +25,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/widgets.h"
 #include "screens/adv_choice.h"
+#include "state/save_data_file.h"
 #include "screens/ui_adv.h"
 #include "script/script_bramble.h"
 #include "ui/ui_flow.h"
@@ -248,7 +249,10 @@ std::optional<int> HeadlessSession::Reader() {
         if (e.lateLoadDone() && flow.top() == flow.titleMenu) {
             newGameStarted_ = true;
             try {
-                e.NewGame();
+                if (!options_.continueStory)
+                    e.NewGame();
+                else if (!e.savedata->LoadNewestFile() && flow.mode != UIFlow::RunState::game)
+                    return Fail("the newest save cannot be loaded: " + e.savedata->lastError());
             } catch (const std::exception& ex) {
                 return Fail(std::string("the new game cannot start: ") + ex.what());
             }
