@@ -21,15 +21,7 @@ command -v Xvfb >/dev/null || { echo "smoke: Xvfb is not installed (tools/dev in
 source "$(dirname "$0")/xvfb.sh"
 start_xvfb 141 190 smoke
 
-DISPLAY=":$display" WAYLAND_DISPLAY= timeout 60 "$exe" --game "$game" --save-dir "$work/save" --quit-after 20 \
-  >"$work/out.txt" 2>"$work/err.txt" &
-player=$!
-for _ in $(seq 1 200); do
-  [ -s "$work/out.txt" ] && break
-  kill -0 "$player" 2>/dev/null || break
-  sleep 0.05
-done
-[ -s "$work/out.txt" ] || { echo "smoke: no story line within 10 s"; cat "$work/err.txt"; kill "$player" 2>/dev/null; exit 1; }
+start_player "$exe" "$game" 20 10 smoke
 # The first option's plate: centred, 150 above the middle of the 1920 x 1080 layout.
 DISPLAY=":$display" "$clicker" 1280 720 640 260 5000 || { echo "smoke: the reader could not click"; kill "$player"; exit 1; }
 for _ in $(seq 1 100); do

@@ -22,16 +22,8 @@ source "$(dirname "$0")/xvfb.sh"
 start_xvfb 90 140 smoke
 
 seconds=12
-DISPLAY=":$display" WAYLAND_DISPLAY= timeout 60 "$exe" --game "$game" --save-dir "$work/save" --quit-after "$seconds" \
-  >"$work/out.txt" 2>"$work/err.txt" &
-player=$!
 # The reader starts once the first line is up (the window is open and the story running).
-for _ in $(seq 1 120); do
-  [ -s "$work/out.txt" ] && break
-  kill -0 "$player" 2>/dev/null || break
-  sleep 0.05
-done
-[ -s "$work/out.txt" ] || { echo "smoke: no story line within 6 s"; cat "$work/err.txt"; kill "$player" 2>/dev/null; exit 1; }
+start_player "$exe" "$game" "$seconds" 6 smoke
 sleep 0.5
 DISPLAY=":$display" "$reader" 2 0 1500 || { echo "smoke: the reader could not click"; kill "$player"; exit 1; }
 afterClicks=$(wc -l <"$work/out.txt")
