@@ -62,13 +62,16 @@ TEST_P(SceneViewPixels, TheViewKeepsItsProportions) {
     ASSERT_TRUE(shown);
     engine.prefs->screenScaleMode.value = c.sceneview;
     engine.ResizeGameWindow();
+    // The game view alone (the interface over it, tips and the text window, is put aside here).
+    session_->objects().uiArea->SetActive(false);
     device_->RenderFrame(session_->scene());
+    session_->objects().uiArea->SetActive(true);
     const auto& rt = dynamic_cast<const platform::RenderTexture&>(*engine.viewimg->texture);
 
     const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
     const float s = c.sceneview == 0 ? std::min(w / 1920.0f, h / 1080.0f) : std::max(w / 1920.0f, h / 1080.0f);
     const float left = w / 2.0f - 960.0f * s, top = h / 2.0f - 540.0f * s;  // the view's corner on screen
-    // Points of the upper part of the reference frame (the text window covers the lower part).
+    // Points of the upper part of the reference frame.
     int compared = 0, matched = 0, lit = 0;
     for (int ry = 60; ry <= 600; ry += 90) {
         for (int rx = 40; rx <= 1880; rx += 120) {
