@@ -33,8 +33,11 @@ TEST(StartupStall, ALogoWithoutTheTitleEndsWithOneLineAndExitOne) {
     const auto start = std::chrono::steady_clock::now();
     const int status = std::system(command.c_str());
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Every line but the notice of a run without an asset server.
     std::ifstream in(root / "err.txt");
-    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string err;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("asset server was not reached") == std::string::npos) err += line + "\n";
     std::ifstream outFile(root / "out.txt");
     const std::string out((std::istreambuf_iterator<char>(outFile)), std::istreambuf_iterator<char>());
     fs::remove_all(root);
