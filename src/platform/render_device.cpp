@@ -318,4 +318,53 @@ std::vector<std::uint8_t> ToRgba(const Texture& texture) {
     return out;
 }
 
+namespace {
+// c x a / 255, rounded to the nearest byte (exact for every c and a).
+inline std::uint8_t MulAlpha(std::uint32_t c, std::uint32_t a) {
+    const std::uint32_t t = c * a + 128u;
+    return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+}
+}  // namespace
+
+void ToPremultipliedRgba(const Texture& texture, std::vector<std::uint8_t>& out) {
+    const std::size_t n = static_cast<std::size_t>(texture.width()) * static_cast<std::size_t>(texture.height());
+    out.resize(n * 4u);
+    if (texture.pixels.size() != texture.byteSize()) {
+        std::fill(out.begin(), out.end(), std::uint8_t{0});
+        return;
+    }
+    const std::uint8_t* p = texture.pixels.data();
+    std::uint8_t* o = out.data();
+    switch (texture.format()) {
+        case TextureFormat::ARGB32:
+            for (std::size_t i = 0; i < n; ++i, p += 4, o += 4) {
+                const std::uint32_t a = p[0];
+                o[0] = MulAlpha(p[1], a), o[1] = MulAlpha(p[2], a), o[2] = MulAlpha(p[3], a), o[3] = p[0];
+            }
+            break;
+        case TextureFormat::RGBA32:
+            for (std::size_t i = 0; i < n; ++i, p += 4, o += 4) {
+                const std::uint32_t a = p[3];
+                o[0] = MulAlpha(p[0], a), o[1] = MulAlpha(p[1], a), o[2] = MulAlpha(p[2], a), o[3] = p[3];
+            }
+            break;
+        case TextureFormat::RGB24:
+            for (std::size_t i = 0; i < n; ++i, p += 3, o += 4) o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = 255;
+            break;
+    }
+}
+
+void Unpremultiply(std::span<std::uint8_t> rgba) {
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        std::uint8_t* p = rgba.data() + i;
+        const std::uint32_t a = p[3];
+        if (a == 255) continue;
+        if (a == 0) {
+            p[0] = p[1] = p[2] = 0;
+            continue;
+        }
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255u, (p[c] * 255u + a / 2u) / a));
+    }
+}
+
 }  // namespace bramble::platform

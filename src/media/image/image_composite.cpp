@@ -263,6 +263,9 @@ std::shared_ptr<platform::Texture> ImageComposite::CreateTex(bool allowpad, std:
             tex->pixels[i + 2] = rt->pixels[i + 3];
             tex->pixels[i + 3] = rt->pixels[i];
         }
+        // The layers were blended as premultiplied colours, as a device blends them; the
+        // texture keeps straight alpha.
+        platform::Unpremultiply(tex->pixels);
         tex->Touch();
     }
     CompositeTexturePool::Put(std::move(rt));
@@ -274,7 +277,7 @@ std::shared_ptr<platform::Texture> ImageComposite::CreateTex(bool allowpad, std:
 void ImageComposite::DrawLayers(platform::RenderTexture& target, platform::Vector3 centre) const {
     const std::int32_t W = target.width();
     const std::int32_t H = target.height();
-    // The target starts cleared to transparent black; bytes A R G B.
+    // The target starts cleared to transparent black; bytes A R G B, colours premultiplied.
     target.pixels.assign(static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * 4u, 0);
     const float left0 = centre.x - static_cast<float>(W) / 2.0f;
     const float bottom0 = centre.y - static_cast<float>(H) / 2.0f;

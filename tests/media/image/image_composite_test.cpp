@@ -18,6 +18,8 @@ const Files& CompositeFiles() {
         {"bg/tall.webp", SolidPng(800, 1000, 0, 0, 255)},
         {"bg/small.webp", SolidPng(100, 50, 255, 0, 0)},
         {"bg/full.webp", SolidPng(1920, 1080, 0, 255, 0)},
+        {"bg/veil.webp", SolidPng(20, 10, 255, 255, 255, 128)},
+        {"bg/glass.webp", SolidPng(20, 10, 40, 160, 220, 64)},
         {"sprites/faces.webp", [] {
              // A 4 x 2 sheet of 10 x 10 cells; cell n has red = 10 * n.
              fixtures::Pixels p = fixtures::Pixels::Solid(40, 20, 0, 0, 0);
@@ -129,6 +131,43 @@ TEST(ImageComposite, ThroughARenderDeviceTheCameraDrawsTheSamePicture) {
     EXPECT_EQ(at(contents, 25, 40), at(expected, 25, 40));
     EXPECT_EQ(at(contents, 25, 40), 20);
     EXPECT_EQ(at(contents, 90, 5), 255);
+}
+
+// A composite of one layer is that layer, alpha and all, whether drawn here or by a device: the
+// layer's colour is not multiplied by its alpha a second time.
+TEST(ImageComposite, AOneLayerCompositeEqualsItsLayer) {
+    PictureGame game(CompositeFiles());
+    struct Case {
+        const char* layer;
+        std::uint32_t rgba;
+    };
+    const Case cases[] = {{"veil", 0xFFFFFF80u}, {"glass", 0x28A0DC40u}};
+    for (bool withDevice : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.layer) + (withDevice ? " through a device" : " headless"));
+            CompositeTexturePool::Clear();
+            platform::RecordingDevice device(64, 64);
+            if (withDevice) platform::RenderDevice::SetCurrent(&device);
+            game.compositor->AddLayer(c.layer, 0, {0, 0});
+            std::int32_t pad = 0, scalever = 0;
+            std::shared_ptr<platform::RenderTexture> comprt;
+            const auto tex = game.compositor->CreateTex(false, pad, scalever, comprt);
+            platform::RenderDevice::SetCurrent(nullptr);
+            ASSERT_TRUE(tex);
+            const std::vector<std::uint8_t> rgba = withDevice ? device.Contents(*tex) : platform::ToRgba(*tex);
+            ASSERT_EQ(rgba.size(), 20u * 10u * 4u);
+            for (std::size_t i = 0; i < rgba.size(); i += 4) {
+                // Colours are kept premultiplied in 8 bits on the way: at a low alpha they come back
+                // within a step or two.
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const int want = static_cast<int>((c.rgba >> (24 - 8 * k)) & 0xFFu);
+                    ASSERT_NEAR(rgba[i + k], want, 2) << "pixel " << i / 4 << " channel " << k;
+                }
+                ASSERT_EQ(rgba[i + 3], c.rgba & 0xFFu) << "pixel " << i / 4;
+            }
+        }
+    }
+    CompositeTexturePool::Clear();
 }
 
 TEST(ImageComposite, FaceCellsTable) {
