@@ -11,6 +11,7 @@
 #include "backends/gl/egl_context.h"
 #include "backends/gl/gl_programs.h"
 #include "core/log.h"
+#include "platform/codecs/picture_codec.h"
 #include "platform/render_shaders.h"
 
 namespace bramble::gl {
@@ -149,6 +150,8 @@ std::unique_ptr<GlDevice> GlDevice::Headless(std::int32_t width, std::int32_t he
 void GlDevice::Init() {
     CheckVersion();
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+    // Pictures are refused at decoding when this device could not hold them.
+    platform::SetDeviceMaxTextureSide(maxTextureSize_);
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glBindVertexArray(vao_);
@@ -170,6 +173,7 @@ void GlDevice::Init() {
 
 GlDevice::~GlDevice() {
     if (platform::RenderDevice::Current() == this) platform::RenderDevice::SetCurrent(nullptr);
+    platform::SetDeviceMaxTextureSide(0);
     shared_->DeletePending();
     programs_.clear();
     const GLuint textures[] = {white_, clear_, offscreenTex_};
