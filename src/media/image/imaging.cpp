@@ -72,7 +72,7 @@ void Imaging::WarnMissingOnce(std::string_view id) {
         std::lock_guard lock(mutex_);
         if (!warnedMissing_.emplace(id).second) return;
     }
-    log::Warning("Image \"" + std::string(id) + "\" is missing or does not decode; it shows as gray");
+    log::Warning("Image \"" + std::string(id) + "\" is missing; it shows as gray");
 }
 
 std::shared_ptr<ImageData> Imaging::ImgCacheGrabFile(std::string_view fname) {

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "core/error.h"
 #include "core/log.h"
 #include "image_test_support.h"
 
@@ -50,7 +51,6 @@ TEST(ImagingGrammar, IdsTable) {
         {"V_plain", 10, 10, 0x010203FF, false},     // V but not listed: a plain file
         {"EV01", 30, 30, 0xC80000FF, true},         // listed: a composite of one layer
         {"nothing_here", 1920, 1080, kGray, false},
-        {"broken", 1920, 1080, kGray, false},       // does not decode: shown as missing
         {"room+body", 40, 20, 0x0000FFFF, true},
     };
     for (const Case& c : cases) {
@@ -94,7 +94,16 @@ TEST(ImagingGrammar, MissingAndUndecodableFilesAreLoggedOnce) {
     log::Capture capture;
     for (int i = 0; i < 3; ++i) {
         game.imaging->ImgCacheGrabFile("nothing_here");
-        game.imaging->ImgCacheGrabFile("broken");
+        // A file that is there but does not decode is the caller's error, named by its file, every
+        // time (a script line reports it); it is never taken for a missing one.
+        try {
+            game.imaging->ImgCacheGrabFile("broken");
+            ADD_FAILURE() << "no decoder error";
+        } catch (const DecoderError& e) {
+            EXPECT_NE(std::string(e.what()).find("\"bg/broken.webp\" does not decode"), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(game.imaging->ImgCacheGrabFile("room+broken"), DecoderError);
+        EXPECT_FALSE(game.compositor->building());
     }
     const std::string& text = capture.text();
     auto count = [&](std::string_view what) {
@@ -103,7 +112,7 @@ TEST(ImagingGrammar, MissingAndUndecodableFilesAreLoggedOnce) {
         return n;
     };
     EXPECT_EQ(count("\"nothing_here\" is missing"), 1u);
-    EXPECT_EQ(count("\"broken\" is missing"), 1u);
+    EXPECT_EQ(count("\"broken\" is missing"), 0u);
     // The plain single-file load tells the caller with a named result.
     ImageData direct;
     EXPECT_EQ(direct.ImageFromFile2("nothing_here", nullptr), ImageData::LoadResult::NotFound);
