@@ -70,7 +70,15 @@ void ImageComposite::ImgLayer::SetImageData(std::shared_ptr<ImageData> idata, pl
         layerobj->SetActive(true);
         t.SetLocalPosition(platform::Vector3(offset.x, offset.y, depth));
         t.SetLocalScale(platform::Vector3(1.0f, 1.0f, 1.0f));
-        sr->sprite = idata->sprite;
+        // Layers are composed at their texture's resolution; the composite itself is drawn at its
+        // logical size.
+        if (idata->sprite && idata->sprite->pixelsPerUnit != 1.0f) {
+            auto unscaled = std::make_shared<platform::Sprite>(*idata->sprite);
+            unscaled->pixelsPerUnit = 1.0f;
+            sr->sprite = std::move(unscaled);
+        } else {
+            sr->sprite = idata->sprite;
+        }
         scalever_ = idata->scalever;
         if (!same) {
             idata->RefUp(parent_.imaging_.now());

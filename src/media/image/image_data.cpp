@@ -119,6 +119,8 @@ void ImageData::DropTexture() {
 
 void ImageData::FinishSprite() {
     sprite = tx ? platform::Sprite::Whole(tx) : nullptr;
+    // A hi-res picture is drawn at its logical size: scalever texture pixels to a unit.
+    if (sprite && scalever > 1) sprite->pixelsPerUnit = static_cast<float>(scalever);
     Imaging* imaging = Imaging::Current();
     layermode = imaging != nullptr ? imaging->GetLayerMode(fn) : Mode::Normal;
 }
@@ -316,6 +318,7 @@ void ImageData::ImageFromBlank(std::string_view imgid, std::int32_t width, std::
 void ImageData::ImageFromTex(std::string_view imgid) {
     fn = std::string(imgid);
     sprite = platform::Sprite::Whole(tx);
+    if (sprite && scalever > 1) sprite->pixelsPerUnit = static_cast<float>(scalever);
     isComposite = true;
 }
 

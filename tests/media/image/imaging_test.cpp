@@ -7,6 +7,9 @@
 #include "core/error.h"
 #include "core/log.h"
 #include "image_test_support.h"
+#include "media/image/cutin.h"
+#include "media/image/image_obj.h"
+#include "media/image/layer_fixture.h"
 
 namespace bramble {
 namespace {
@@ -326,6 +329,43 @@ TEST(ImagingLight, KeywordFollowsTheLightAndEqualLightsChangeNothing) {
 TEST(ImagingBudget, CacheSizeFollowsSystemMemory) {
     EXPECT_EQ(Imaging(2559).cachesize(), 150 * 1024);
     EXPECT_EQ(Imaging(2560).cachesize(), 200 * 1024);
+}
+
+}  // namespace
+}  // namespace bramble
+
+namespace bramble {
+namespace {
+
+// A picture from a "_hi" folder is drawn at its logical size (its texture halved), and a layer
+// showing it measures, pivots and scales by that size, exactly as with its normal twin.
+TEST(ImagingSearch, AHiResTwinIsDrawnAndPlacedAtItsLogicalSize) {
+    const test::Files files = {
+        {"sprites_hi/tomas.webp", test::SolidPng(200, 400, 10, 0, 0)},
+        {"sprites/tomas.webp", test::SolidPng(100, 200, 20, 0, 0)},
+    };
+    for (bool neverHi : {false, true}) {
+        SCOPED_TRACE(neverHi ? "normal twin" : "hi-res twin");
+        test::PictureGame game(files);
+        game.imaging->neverHi = neverHi;
+        auto image = game.imaging->ImgCacheGrabFile("tomas");
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width(), neverHi ? 100 : 200);
+        ASSERT_TRUE(image->sprite);
+        EXPECT_FLOAT_EQ(image->sprite->rect.width / image->sprite->pixelsPerUnit, 100.0f);
+        EXPECT_FLOAT_EQ(image->sprite->rect.height / image->sprite->pixelsPerUnit, 200.0f);
+
+        testing::LayerStage st;
+        ImageObj& c = st.Slot(3);
+        c.SetImageData(image);
+        EXPECT_EQ(c.txwidth(), 100);
+        EXPECT_EQ(c.txheight(), 200);
+        c.SetPivotAbs(50.0f, 200.0f);  // bottom centre
+        EXPECT_EQ(c.body.transform().localPosition(), platform::Vector3(0.0f, 100.0f, 0.0f));
+        Cutin cut(c);
+        EXPECT_FLOAT_EQ(cut.GetScale().x, 1920.0f / 100.0f);
+        EXPECT_FLOAT_EQ(cut.GetScale().y, 1080.0f / 200.0f);
+    }
 }
 
 }  // namespace
