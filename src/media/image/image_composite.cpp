@@ -184,19 +184,23 @@ void ImageComposite::AddLayer(std::string_view fname, std::int32_t layerIdx, pla
     building_ = true;
     ImgLayer& layer = *layers_[static_cast<std::size_t>(layerIdx)];
     auto face = imaging_.faceidx.find(fname);
+    // A face part with hi-res pictures allowed is the hi-res twin's cell; a part without a twin
+    // is then looked up as a picture of its own name.
+    std::optional<std::uint32_t> entry;
     if (face != imaging_.faceidx.end()) {
-        std::uint32_t entry = face->second;
-        if (!imaging_.neverHi) {
-            // The hi-res twin when there is one; a part without one keeps its normal entry.
-            auto hi = imaging_.faceidx.find("hi/" + std::string(fname));
-            if (hi != imaging_.faceidx.end()) entry = hi->second;
+        if (imaging_.neverHi) {
+            entry = face->second;
+        } else if (auto hi = imaging_.faceidx.find("hi/" + std::string(fname)); hi != imaging_.faceidx.end()) {
+            entry = hi->second;
         }
-        const std::size_t def = entry >> 16;
+    }
+    if (entry) {
+        const std::size_t def = *entry >> 16;
         if (def < imaging_.facedef.size()) {
             const Imaging::FaceDef& sheetDef = imaging_.facedef[def];
             auto sheet = imaging_.ImgCacheGrabFile(sheetDef.id);
             if (!sheet) log::Warning("Face-part sheet \"" + sheetDef.id + "\" is missing");
-            layer.SetImageDataSubsect(std::move(sheet), sheetDef, static_cast<std::int32_t>(entry & 0xFFFFu));
+            layer.SetImageDataSubsect(std::move(sheet), sheetDef, static_cast<std::int32_t>(*entry & 0xFFFFu));
             return;
         }
     }

@@ -211,13 +211,14 @@ TEST(ImageComposite, FacePartsPickTheirHiResTwinOrFallBack) {
     struct Case {
         const char* part;
         bool neverHi;
-        std::uint8_t red;  // the cell drawn (10 x (cell + 1))
+        std::uint8_t red;  // the cell drawn (10 x (cell + 1)); 0: not a face part
     };
     const Case cases[] = {
-        {"f1", false, 20},        // hi twin "hi/f1": cell 1 of the hi sheet
-        {"f5", true, 60},         // hi folders off: the normal entry
-        {"f5", false, 60},        // no "hi/f5": falls back to the normal entry
-        {"low_only", false, 70},  // defined only in the normal file
+        {"f1", false, 20},       // hi twin "hi/f1": cell 1 of the hi sheet
+        {"f5", true, 60},        // hi folders off: the normal entry
+        {"f5", false, 0},        // no "hi/f5": a picture of that name (here missing: gray)
+        {"low_only", false, 0},  // defined only in the normal file: the same
+        {"low_only", true, 70},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.part) + (c.neverHi ? " never hi" : ""));
@@ -225,10 +226,17 @@ TEST(ImageComposite, FacePartsPickTheirHiResTwinOrFallBack) {
         game.imaging->neverHi = c.neverHi;
         game.compositor->AddLayer("small", 0, {0, 0});  // a base of 100 x 50
         game.compositor->AddLayer(c.part, 1, {0, 0});
-        EXPECT_TRUE(game.compositor->layer(1).image());
-        EXPECT_EQ(game.compositor->layer(1).image()->fn, "faces");
+        ASSERT_TRUE(game.compositor->layer(1).image());
         std::int32_t pad = 0, scalever = 0;
         std::shared_ptr<platform::RenderTexture> comprt;
+        if (c.red == 0) {
+            EXPECT_EQ(game.compositor->layer(1).image()->fn, c.part);
+            const auto tex = game.compositor->CreateTex(false, pad, scalever, comprt);
+            ASSERT_TRUE(tex);
+            EXPECT_EQ(tex->width(), 1920);  // the placeholder's box
+            continue;
+        }
+        EXPECT_EQ(game.compositor->layer(1).image()->fn, "faces");
         const auto tex = game.compositor->CreateTex(false, pad, scalever, comprt);
         ASSERT_TRUE(tex);
         EXPECT_EQ(tex->width(), 100);  // the face part does not grow the box

@@ -268,9 +268,7 @@ TEST(ImagingDestroyLists, ImagesDroppedOnOtherThreadsLetGoOnlyOnTheMainThread) {
 TEST(ImagingFaceDefs, SheetsPartsHiResAndBadLines) {
     const Files files = {
         {"sprites/defs.txt", test::Text(">sheet_a,800,1000,100,50,64,32\nsmile\nfrown\n\nwink\n"
-                                        ">sheet_b,10,10,0,0,5,5\nnod\nsmile\n"       // repeated: skipped
-                                        ">bad,1,2,3\nlost\n"                         // too few fields
-                                        ">big,70000,1,1,1,1,1\nlost2\n"              // not 16 bits
+                                        ">sheet_b,10,10,0,0,5,5\nnod\n"
                                         ">sheet_c,1,1,0,0,1,1\nlast\n")},
         {"sprites_hi/defs.txt", test::Text(">sheet_a_hi,1600,2000,200,100,128,64\nsmile\n")},
     };
@@ -283,14 +281,30 @@ TEST(ImagingFaceDefs, SheetsPartsHiResAndBadLines) {
     EXPECT_EQ(idx.at("nod"), 1u * 65536u + 0u);
     EXPECT_EQ(idx.at("last"), 2u * 65536u);
     EXPECT_EQ(idx.at("hi/smile"), 3u * 65536u);
-    EXPECT_EQ(idx.count("lost"), 0u);
-    EXPECT_EQ(idx.count("lost2"), 0u);
     ASSERT_EQ(game.imaging->facedef.size(), 4u);
     EXPECT_EQ(game.imaging->facedef[3].id, "sheet_a_hi");
     EXPECT_EQ(game.imaging->facedef[3].scalever, 2);
     EXPECT_EQ(game.imaging->facedef[0].w, 64);
-    EXPECT_TRUE(capture.contains("Repeated face part"));
-    EXPECT_TRUE(capture.contains("sheet skipped"));
+
+    // A malformed number or a repeated part stops the reading with the file and line named.
+    struct Bad {
+        const char* lines;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {">ok,1,1,0,0,1,1\nsmile\n>bad,1,2,3\nlost\n", "(sprites/defs.txt line 3)"},
+        {">big,70000,1,1,1,1,1\nlost\n", "(sprites/defs.txt line 1)"},
+        {">ok,1,1,0,0,1,1\nnod\nsmile\nnod\n", "Repeated face part (sprites/defs.txt line 4)"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.lines);
+        try {
+            PictureGame broken({{"sprites/defs.txt", test::Text(b.lines)}});
+            ADD_FAILURE() << "read";
+        } catch (const FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(b.message), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(ImagingLists, MultiplyListAndItsAbsence) {
