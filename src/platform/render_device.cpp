@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -319,11 +320,28 @@ std::vector<std::uint8_t> ToRgba(const Texture& texture) {
 }
 
 namespace {
-// c x a / 255, rounded to the nearest byte (exact for every c and a).
-inline std::uint8_t MulAlpha(std::uint32_t c, std::uint32_t a) {
-    const std::uint32_t t = c * a + 128u;
-    return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+
+// n pixels of 4 bytes (A R G B, or R G B A) to premultiplied R G B A: a pixel at a time as a
+// little-endian word, without branches, so that the compiler runs the loop in vector registers
+// (red and blue in two 16-bit lanes of one product, green in another). Each colour becomes
+// c x a / 255 rounded to the nearest byte.
+template <bool Argb>
+[[gnu::optimize("O3")]] void PremultiplyWords(const std::uint8_t* __restrict in, std::uint8_t* __restrict out,
+                                               std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t w;
+        std::memcpy(&w, in + i * 4u, 4);
+        const std::uint32_t x = Argb ? (w >> 8) | (w << 24) : w;  // R | G << 8 | B << 16 | A << 24
+        const std::uint32_t a = x >> 24;
+        std::uint32_t rb = (x & 0x00FF00FFu) * a + 0x00800080u;
+        rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        std::uint32_t g = ((x >> 8) & 0xFFu) * a + 0x80u;
+        g = ((g + (g >> 8)) >> 8) & 0xFFu;
+        const std::uint32_t r = rb | (g << 8) | (a << 24);
+        std::memcpy(out + i * 4u, &r, 4);
+    }
 }
+
 }  // namespace
 
 void ToPremultipliedRgba(const Texture& texture, std::vector<std::uint8_t>& out) {
@@ -335,22 +353,14 @@ void ToPremultipliedRgba(const Texture& texture, std::vector<std::uint8_t>& out)
     }
     const std::uint8_t* p = texture.pixels.data();
     std::uint8_t* o = out.data();
-    switch (texture.format()) {
-        case TextureFormat::ARGB32:
-            for (std::size_t i = 0; i < n; ++i, p += 4, o += 4) {
-                const std::uint32_t a = p[0];
-                o[0] = MulAlpha(p[1], a), o[1] = MulAlpha(p[2], a), o[2] = MulAlpha(p[3], a), o[3] = p[0];
-            }
-            break;
-        case TextureFormat::RGBA32:
-            for (std::size_t i = 0; i < n; ++i, p += 4, o += 4) {
-                const std::uint32_t a = p[3];
-                o[0] = MulAlpha(p[0], a), o[1] = MulAlpha(p[1], a), o[2] = MulAlpha(p[2], a), o[3] = p[3];
-            }
-            break;
-        case TextureFormat::RGB24:
-            for (std::size_t i = 0; i < n; ++i, p += 3, o += 4) o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = 255;
-            break;
+    if (texture.format() == TextureFormat::RGB24) {
+        for (std::size_t i = 0; i < n; ++i, p += 3, o += 4) o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = 255;
+        return;
+    }
+    if (texture.format() == TextureFormat::ARGB32) {
+        PremultiplyWords<true>(p, o, n);
+    } else {
+        PremultiplyWords<false>(p, o, n);
     }
 }
 
