@@ -32,11 +32,12 @@ constexpr std::int64_t kMaxPixels = platform::kMaxPicturePixels;
 // pixel limit needs more.
 constexpr std::int64_t kMaxPictureFileBytes = 2 * kMaxPixels * 4;
 // Picture files that the picture codecs decode, being faster than FFmpeg on the same file
-// (libwebp and libjpeg-turbo; libpng is not faster than FFmpeg's PNG decoder, so PNG stays with
-// FFmpeg); FFmpeg takes every other kind, and these when the codec refuses a file it may still
-// read.
+// (libwebp, libjpeg-turbo, and libpng, which is about as fast as FFmpeg's PNG decoder called
+// directly and well ahead of it through this library's stream); FFmpeg takes every other kind,
+// and these when the codec refuses a file it may still read.
 constexpr platform::PictureFileKind kNativeKinds[] = {platform::PictureFileKind::Webp,
-                                                      platform::PictureFileKind::Jpeg};
+                                                      platform::PictureFileKind::Jpeg,
+                                                      platform::PictureFileKind::Png};
 
 void QuietLibraryOnce() {
     static std::once_flag once;
