@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/log.h"
 #include "platform/codecs/picture_codec.h"
 #include "platform/render_shaders.h"
 #include "platform/scene.h"
@@ -367,6 +368,20 @@ TEST_F(GlPixels, ScaledEdgesAreNeverDarkerThanBothSidesAndATranslucentPictureRea
     const Color v = RgbaAt(veil, 8, 3, 3);
     ExpectColor(v, Color::white(), 1.5f / 255.0f);
     EXPECT_NEAR(v.a, 128.0f / 255.0f, 0.5f / 255.0f);
+}
+
+// A picture larger than the driver's largest texture is refused with a message naming it (once),
+// and draws as transparent; the rest of the pass still lands. The decoders learn the limit too.
+TEST_F(GlPixels, APictureLargerThanTheLargestTextureIsRefusedByName) {
+    EXPECT_EQ(MaxPictureSide(), std::min(device().maxTextureSize(), kMaxPictureSideLimit));
+    auto huge = std::make_shared<Texture>(device().maxTextureSize() + 1, 1, TextureFormat::ARGB32);
+    huge->pixels.assign(huge->byteSize(), 255);
+    huge->name = "bg/too_wide";
+    log::Capture capture;
+    const auto rgba = DrawOne(huge, Mat(shaders::kStatic), Color::white(), Color{0.0f, 0.0f, 1.0f, 1.0f});
+    EXPECT_TRUE(capture.contains("\"bg/too_wide\""));
+    EXPECT_TRUE(capture.contains("larger than this GPU's"));
+    EXPECT_TRUE(IsBlue(RgbaAt(rgba, 8, 4, 4)));
 }
 
 TEST_F(GlPixels, AReadBackEncodedAsAPictureFileIsTheRightWayUp) {
