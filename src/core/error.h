@@ -24,6 +24,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A picture or sound file that was found but does not decode (damaged, cut short, or too large).
+class DecoderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // An operation called in a state that does not allow it ("MaxElement() on empty collection").
 class InvalidOperation : public std::logic_error {
 public:
