@@ -1,6 +1,7 @@
 #include "script/flowchart_state.h"
 
 #include "core/error.h"
+#include "core/log.h"
 #include "media/assets/util_text.h"
 
 namespace bramble {
@@ -104,6 +105,11 @@ void UIFlowchart::ImportPath(std::string_view text) {
     const auto labels = SplitLabels(text);
     ResetPath();
     NodePtr current = FindNode(root, labels.empty() ? std::string_view{} : labels.front());
+    if (!current && root) {
+        // A first label the graph does not have: the path starts at the root.
+        log::Warning("The stored flowchart path starts at a node the graph does not have; it starts at the root.");
+        current = root;
+    }
     std::size_t i = 1;
     while (current && i < labels.size()) {
         NodePtr next = SuccessorLabelled(current, labels[i]);
@@ -119,7 +125,11 @@ void UIFlowchart::ImportPath(std::string_view text) {
                 }
             }
         }
-        if (!next) break;
+        if (!next) {
+            log::Warning("The stored flowchart path was cut at \"" + std::string(labels[i]) +
+                         "\", a node the graph does not lead to.");
+            break;
+        }
         CurrentPath.Add(next);
         current = next;
     }
@@ -130,6 +140,7 @@ void UIFlowchart::ResetStatics() {
     AllSeenNodes.Clear();
     seenRoutes = 0;
     root.reset();
+    GlobalDataString.reset();
 }
 
 }  // namespace bramble
