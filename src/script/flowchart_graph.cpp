@@ -232,6 +232,7 @@ UIFlowchart::NodePtr UIFlowchart::LoadGraph() {
 
 void UIFlowchart::StartUp() {
     LoadGraph();
+    graphLoaded = true;
     if (Instance) Instance->fullFlowchart = root;
     if (GlobalDataString) {
         ImportData(*GlobalDataString);

@@ -141,6 +141,7 @@ void UIFlowchart::ResetStatics() {
     seenRoutes = 0;
     root.reset();
     GlobalDataString.reset();
+    graphLoaded = false;
 }
 
 }  // namespace bramble

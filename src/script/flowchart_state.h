@@ -122,6 +122,8 @@ public:
 
     // The FLOW text the system file held at start-up, or nothing (set by the system file reader).
     static inline std::optional<std::string> GlobalDataString;
+    // The start-up has read the graph (found or not) and imported the stored state.
+    static inline bool graphLoaded = false;
 
     // Reads a graph file: the root (node 0), or null for a file of no nodes. The file is outside
     // data: every count, length and node number is checked against the bytes and the node count,
