@@ -444,6 +444,7 @@ Widget& FlowchartScreen::MakeWidget(const NodePtr& node, Vector2 position) {
 void FlowchartScreen::ClearFlowchart() {
     flowchart_.clear();
     placed_.clear();
+    precedessors_.clear();
     // Selections point at widgets that go now.
     SelectedNode = nullptr;
     Flowchart::FlowchartNode::s_previousSelectedNode = nullptr;
@@ -579,9 +580,11 @@ Widget& FlowchartScreen::GenerateNode(PrecedessorNodeList entry, float siblingOf
     w.SetNode(node);
     const bool seen = AllSeenNodes.Contains(node);
     w.gameObject().SetActive(seen);
+    auto& leading = precedessors_[&w];
     for (const auto& h : entry.Precedessors) {
         Widget* p = h.get();
         if (!p) continue;
+        leading.emplace_back(p);
         p->Successors.emplace_back(&w);
         if (seen && AllSeenNodes.Contains(p->Node()))
             CreateArrow(*p->gameObject().rectTransform(), *w.gameObject().rectTransform());
@@ -707,27 +710,22 @@ void FlowchartScreen::BuildOverview() {
     ScrollTo(1.0f);
 }
 
+// The widgets that lead to a placed one are those its entry held when it was placed, in the
+// order they were placed (kept per widget, so a search costs no walk over the whole layout).
 Widget* FlowchartScreen::FindPrecedessorOf(const Widget& widget) const {
-    for (const auto& h : placed_) {
-        const Widget* w = h.get();
-        if (!w) continue;
-        for (const auto& s : w->Successors)
-            if (s.get() == &widget) return const_cast<Widget*>(w);
-    }
+    const auto it = precedessors_.find(&widget);
+    if (it == precedessors_.end()) return nullptr;
+    for (const auto& h : it->second)
+        if (Widget* w = h.get()) return w;
     return nullptr;
 }
 
 std::vector<Widget*> FlowchartScreen::FindAllPrecedessorsOf(const Widget& widget) const {
     std::vector<Widget*> out;
-    for (const auto& h : placed_) {
-        Widget* w = h.get();
-        if (!w) continue;
-        for (const auto& s : w->Successors)
-            if (s.get() == &widget) {
-                out.push_back(w);
-                break;
-            }
-    }
+    const auto it = precedessors_.find(&widget);
+    if (it == precedessors_.end()) return out;
+    for (const auto& h : it->second)
+        if (Widget* w = h.get()) out.push_back(w);
     return out;
 }
 

@@ -169,6 +169,7 @@ private:
 
     std::unordered_map<const Node*, platform::Handle<Widget>> flowchart_;
     std::vector<platform::Handle<Widget>> placed_;
+    std::unordered_map<const Widget*, std::vector<platform::Handle<Widget>>> precedessors_;
     // The overview's stand-in entry of the common route (its successor is the root).
     NodePtr overviewCommonEntry_;
     platform::Handle<platform::RectTransform> arrowArea_;

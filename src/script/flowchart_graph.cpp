@@ -99,8 +99,9 @@ std::vector<std::string_view> SplitSpace(std::string_view text) {
     return out;
 }
 
-// Every node reachable from `from`, each once, in depth-first order.
-void ForEachDistinct(const NodePtr& from, const std::function<void(const NodePtr&)>& action) {
+}  // namespace
+
+void UIFlowchart::ForEachDistinctNode(const NodePtr& from, const std::function<void(const NodePtr&)>& action) {
     if (!from) return;
     std::vector<NodePtr> pending{from};
     std::unordered_set<const Node*> seen;
@@ -113,6 +114,8 @@ void ForEachDistinct(const NodePtr& from, const std::function<void(const NodePtr
             if (*it) pending.push_back(*it);
     }
 }
+
+namespace {
 
 // The nodes from `from` to `target` (both included): the first-successor walk when it meets the
 // target, else the first path a breadth-first search finds; empty when the target is not below.
@@ -394,7 +397,7 @@ void UIFlowchart::CopyCurrentPathToShown() {
 void UIFlowchart::UnlockEverything() {
     // Each node once: adding is idempotent, and a graph of many merges would otherwise be walked
     // once per way into each node.
-    ForEachDistinct(fullFlowchart, [](const NodePtr& n) { AllSeenNodes.Add(n); });
+    ForEachDistinctNode(fullFlowchart, [](const NodePtr& n) { AllSeenNodes.Add(n); });
     for (std::size_t i = 0; i < RouteNames.size(); ++i) MarkRouteSeen(static_cast<std::int32_t>(i));
     RefreshShown();
 }

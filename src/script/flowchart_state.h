@@ -145,6 +145,8 @@ public:
     // The action on the root and then, in order, on each successor's subtree (a node reached
     // along several ways is visited each time).
     static void ForEachNode(const NodePtr& from, const std::function<void(const NodePtr&)>& action);
+    // Each node reachable from `from` once, depth first in successor order.
+    static void ForEachDistinctNode(const NodePtr& from, const std::function<void(const NodePtr&)>& action);
     // Depth first: the RouteEntry node of that route (not searching below route entries), or null.
     static NodePtr FindRouteEntry(const NodePtr& from, std::int32_t route);
 
