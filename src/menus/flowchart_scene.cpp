@@ -92,14 +92,14 @@ FlowchartScreen& BuildFlowchartScreen(platform::Scene& scene, GameObject& screen
     auto& arrowImage = arrow.AddComponent<platform::Image>();
     arrowImage.raycastTarget = false;
     screen.templateSprites.emplace_back(&arrowImage, "arrow");
-    GameObject& chapter = TopAnchored(scene, "chapterline", holder, Vector2(1400.0f, 40.0f));
+    GameObject& chapter = TopAnchored(scene, "chapterline", holder, Vector2(1400.0f, 6.0f));
     auto& chapterImage = chapter.AddComponent<platform::Image>();
     chapterImage.raycastTarget = false;
     screen.templateSprites.emplace_back(&chapterImage, "chapterline");
     GameObject& chapterText = scene.CreateUIObject("Text", &chapter);
     chapterText.SetLayer(chapter.layer());
     chapterText.rectTransform()->SetSizeDelta(Vector2(400.0f, 40.0f));
-    chapterText.rectTransform()->SetAnchoredPosition(Vector2(-480.0f, 24.0f));
+    chapterText.rectTransform()->SetAnchoredPosition(Vector2(-480.0f, -26.0f));
     auto& ct = chapterText.AddComponent<platform::Text>();
     ct.SetFontSize(28);
     ct.SetColor(platform::Color(0.9f, 0.8f, 0.55f, 1.0f));

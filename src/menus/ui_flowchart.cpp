@@ -167,6 +167,13 @@ void FlowchartScreen::InitUI() {
     } catch (const std::exception& e) {
         log::Error(std::string("The flowchart screen's definition cannot be read: ") + e.what());
     }
+    // The definition's widgets are drawn by the camera of the screen they are built on.
+    const std::function<void(GameObject&)> toLayer = [&](GameObject& o) {
+        o.SetLayer(gameObject().layer());
+        for (GameObject* c : o.children()) toLayer(*c);
+    };
+    for (RectTransform* t : uid->topobj)
+        if (t) toLayer(t->gameObject());
     if (platform::ScrollRect* view = scrollRect.get()) ScrollbarBind::Bind(*uid, *view);
     routeButtons.assign(RouteNames.size() + 1, nullptr);
     UIDefine::UIElement* bg = nullptr;
@@ -228,6 +235,10 @@ void FlowchartScreen::ActivateRightBackButton() {
     else if (flow && inStack(flow->backlog))
         shown = backlogButton;
     if (shown->obj) shown->obj->SetActive(true);
+}
+
+void FlowchartScreen::Open(UIFlow& flow) {
+    if (flow.flowchart) flow.CallScreen(*flow.flowchart, true, UIFlow::TransitionType::txf);
 }
 
 void FlowchartScreen::Back() {

@@ -103,6 +103,10 @@ public:
     // Keys pressed this frame, by name ("PageUp", "PageDown"); unset reads none.
     static inline std::function<bool(std::string_view key)> keyPressed;
 
+    // Opens the screen over the one in front (a snapshot cross-fade), the way the screen stack's
+    // openers do.
+    static void Open(UIFlow& flow);
+
     // --- Layout ---
     void BuildFlowchart(const NodePtr& root);
     void BuildOverview();

@@ -65,7 +65,7 @@ TEST(SampleFlowchart, PathGrowsLaysOutAndJumpsBack) {
     EXPECT_EQ(UIFlowchart::seenRoutes & 0b111u, 0b011u);
 
     UIFlow& flow = *s.run->objects().uiflow;
-    flow.CallScreen(*flow.flowchart, true, UIFlow::TransitionType::none);
+    FlowchartScreen::Open(flow);
     ASSERT_FALSE(s.run->Step().has_value()) << s.run->message();
     FlowchartScreen& screen = s.screen();
     // Opened on the route the story is on.
