@@ -67,12 +67,6 @@ void CheckAcyclic(const std::vector<NodePtr>& nodes) {
     }
 }
 
-NodePtr SuccessorLabelled(const NodePtr& node, std::string_view label) {
-    for (const auto& next : node->Successors)
-        if (next && next->Label == label) return next;
-    return nullptr;
-}
-
 std::vector<std::string_view> SplitAt(std::string_view text, char sep) {
     std::vector<std::string_view> out;
     std::size_t start = 0;
@@ -85,34 +79,13 @@ std::vector<std::string_view> SplitAt(std::string_view text, char sep) {
     return out;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::vector<std::string_view> SplitSpace(std::string_view text) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || IsSpace(text[i])) {
-            out.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 void UIFlowchart::ForEachDistinctNode(const NodePtr& from, const std::function<void(const NodePtr&)>& action) {
-    if (!from) return;
-    std::vector<NodePtr> pending{from};
-    std::unordered_set<const Node*> seen;
-    while (!pending.empty()) {
-        NodePtr node = pending.back();
-        pending.pop_back();
-        if (!seen.insert(node.get()).second) continue;
-        action(node);
-        for (auto it = node->Successors.rbegin(); it != node->Successors.rend(); ++it)
-            if (*it) pending.push_back(*it);
-    }
+    SearchDistinct(from, [&action](const NodePtr& n) {
+        action(n);
+        return Visit::Below;
+    });
 }
 
 namespace {
@@ -256,7 +229,7 @@ void UIFlowchart::ImportData(std::string_view text) {
         return;
     }
     if (root) AllSeenNodes.Add(root);
-    const auto seen = SplitSpace(lines[0]);
+    const auto seen = SplitLabels(lines[0]);
     NodePtr previous = root;
     std::size_t skipped = 0;
     for (std::size_t i = 1; i < seen.size() && root; ++i) {
@@ -299,21 +272,11 @@ void UIFlowchart::ForEachNode(const NodePtr& from, const std::function<void(cons
 }
 
 UIFlowchart::NodePtr UIFlowchart::FindRouteEntry(const NodePtr& from, std::int32_t route) {
-    if (!from) return nullptr;
-    std::vector<NodePtr> pending{from};
-    std::unordered_set<const Node*> searched;
-    while (!pending.empty()) {
-        NodePtr node = pending.back();
-        pending.pop_back();
-        if (!searched.insert(node.get()).second) continue;
-        if (node->NodeType == Node::Type::RouteEntry) {
-            if (node->RouteNumber == route) return node;
-            continue;
-        }
-        for (auto it = node->Successors.rbegin(); it != node->Successors.rend(); ++it)
-            if (*it) pending.push_back(*it);
-    }
-    return nullptr;
+    // A route entry answers for itself; nothing below it is searched.
+    return SearchDistinct(from, [route](const NodePtr& n) {
+        if (n->NodeType != Node::Type::RouteEntry) return Visit::Below;
+        return n->RouteNumber == route ? Visit::Found : Visit::Skip;
+    });
 }
 
 // --- The screen's model ---

@@ -186,6 +186,16 @@ public:
     void UnlockEverything();
 
 protected:
+    // The labels of a path or seen line: split at each white-space character (consecutive
+    // separators give empty labels).
+    static std::vector<std::string_view> SplitLabels(std::string_view text);
+    // The first successor with the label, or null.
+    static NodePtr SuccessorLabelled(const NodePtr& node, std::string_view label);
+    enum class Visit { Below, Found, Skip };
+    // Depth first over each node once, in successor order: Found ends the search with the node,
+    // Skip does not search below it.
+    static NodePtr SearchDistinct(const NodePtr& from, const std::function<Visit(const NodePtr&)>& visit);
+
     // Shows the current position again (the screen, when it is active).
     virtual void RefreshShown() {}
 };

@@ -1,10 +1,9 @@
 #include "flowchart/flowchart_screen.h"
 
-#include <stdexcept>
-
 #include "fixtures/definition_builder.h"
 #include "fixtures/flowchart_builder.h"
 #include "fixtures/media_builder.h"
+#include "fixtures/picture_shapes.h"
 
 namespace bramble::flowchartsample {
 
@@ -15,16 +14,7 @@ struct Drawn {
     fixtures::Pixels pixels;
 };
 
-// A filled rectangle with a border of `border` pixels in a darker shade.
-fixtures::Pixels Framed(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, int border) {
-    fixtures::Pixels p = fixtures::Pixels::Solid(w, h, r, g, b);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (x < border || y < border || x >= w - border || y >= h - border)
-                p.SetTop(x, y, static_cast<std::uint8_t>(r / 2), static_cast<std::uint8_t>(g / 2),
-                         static_cast<std::uint8_t>(b / 2));
-    return p;
-}
+using fixtures::Framed;
 
 std::vector<Drawn> Pictures() {
     std::vector<Drawn> out = {
@@ -77,13 +67,6 @@ std::string Definition() {
     return b.Build("\r\n");
 }
 
-std::vector<std::uint8_t> Encoded(const Drawn& d) {
-    auto bytes = fixtures::EncodePicture(d.pixels, fixtures::PictureFile::WebpLossless);
-    if (!bytes) bytes = fixtures::EncodePicture(d.pixels, fixtures::PictureFile::Png);
-    if (!bytes) throw std::runtime_error("no picture encoder for " + d.name);
-    return std::move(*bytes);
-}
-
 }  // namespace
 
 std::vector<SampleFile> SampleFiles() {
@@ -91,7 +74,7 @@ std::vector<SampleFile> SampleFiles() {
     out.push_back({"def/flowchart.dat", fixtures::WriteFlowchart(fixtures::SampleFlowchart())});
     const std::string def = Definition();
     out.push_back({"def/flowchart.csv", {def.begin(), def.end()}});
-    for (const Drawn& d : Pictures()) out.push_back({"ui/flowchart/" + d.name + ".webp", Encoded(d)});
+    for (const Drawn& d : Pictures()) out.push_back({"ui/flowchart/" + d.name + ".webp", fixtures::EncodeScreenPicture(d.pixels, d.name)});
     return out;
 }
 
