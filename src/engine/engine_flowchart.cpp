@@ -6,6 +6,7 @@
 #include "script/flowchart_state.h"
 #include "script/run_stack.h"
 #include "script/script_bramble.h"
+#include "state/save_data_file.h"
 #include "ui/ui_flow.h"
 
 namespace bramble {
@@ -13,6 +14,8 @@ namespace bramble {
 void EngineMain::StartFlowchart() {
     // The graph and the stored state are in place before any label line or script load reads
     // the path, and before any system-file write could store an empty one.
+    if (savedata && !savedata->GlobalDataString().empty())
+        UIFlowchart::GlobalDataString = savedata->GlobalDataString();
     UIFlowchart::StartUp();
     if (UIFlowchart* model = UIFlowchart::Instance) {
         model->flags = &ops->flags();

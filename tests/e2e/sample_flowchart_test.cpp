@@ -18,6 +18,7 @@
 #include "ops/script_ops.h"
 #include "script/flowchart_state.h"
 #include "script/script_flags.h"
+#include "state/save_data_file.h"
 #include "ui/ui_flow.h"
 
 namespace bramble {
@@ -28,20 +29,20 @@ namespace fs = std::filesystem;
 std::string PathText() { return UIFlowchart::ExportPath(); }
 
 struct Session {
-    explicit Session(std::vector<int> choices) {
+    explicit Session(std::vector<int> choices, bool keepSaves = false) : keep(keepSaves) {
         options.choices = std::move(choices);
         options.gameDir = BRAMBLE_SAMPLE_GAME;
         options.headless = true;
         options.lang = 0;
         options.saveDir = (fs::temp_directory_path() / ("bramble-e2e-flowchart-" + std::to_string(::getpid()))).string();
-        fs::remove_all(options.saveDir);
+        if (!keep) fs::remove_all(options.saveDir);
         fs::create_directories(options.saveDir);
         options.maxFrames = 6000;
         run = std::make_unique<HeadlessSession>(options, [this](const std::string& line) { lines.push_back(line); });
     }
     ~Session() {
         run.reset();
-        fs::remove_all(options.saveDir);
+        if (!keep) fs::remove_all(options.saveDir);
     }
     // Steps until a line starting with `text` was shown.
     void StepUntilLine(const std::string& text) {
@@ -51,6 +52,7 @@ struct Session {
         while (!shown()) ASSERT_FALSE(run->Step().has_value()) << run->message();
     }
     FlowchartScreen& screen() { return *run->objects().uiflow->flowchart->GetComponent<FlowchartScreen>(); }
+    bool keep = false;
     RunOptions options;
     std::vector<std::string> lines;
     std::unique_ptr<HeadlessSession> run;
@@ -107,6 +109,29 @@ TEST(SampleFlowchart, PathGrowsLaysOutAndJumpsBack) {
     EXPECT_EQ(PathText(), "prologue: trays: evening: seeds: beans: bean_route:");
     EXPECT_EQ(s.run->engine().ops->flags().GetVal(12, false), -1);
     EXPECT_EQ(UIFlowchart::seenRoutes & 0b111u, 0b111u);
+}
+
+TEST(SampleFlowchart, SeenNodesAndRoutesLastBeyondTheRun) {
+    {
+        Session first({2});
+        first.keep = true;
+        EXPECT_EQ(first.run->Run(), kExitStoryEnded) << first.run->message();
+        // As quitting does.
+        ASSERT_TRUE(first.run->engine().savedata->SaveGlobalData());
+    }
+    UIFlowchart::ResetStatics();
+    Session second({1}, true);
+    struct Cleanup {
+        std::string dir;
+        ~Cleanup() { fs::remove_all(dir); }
+    } cleanup{second.options.saveDir};
+    second.StepUntilLine("Rain had drummed");
+    std::string seen;
+    for (const auto& n : UIFlowchart::AllSeenNodes) seen += n->Label + " ";
+    EXPECT_EQ(seen, "prologue: trays: evening: seeds: beans: bean_route: ending: ");
+    EXPECT_EQ(UIFlowchart::seenRoutes & 0b111u, 0b101u);
+    // A new story's path starts at the root again.
+    EXPECT_EQ(PathText(), "prologue:");
 }
 
 }  // namespace
