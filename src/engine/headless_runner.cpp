@@ -100,6 +100,7 @@ HeadlessSession::HeadlessSession(const RunOptions& options, LineSink sink, Sessi
     if (options_.gameDir.empty() || !fs::is_directory(options_.gameDir, ec)) {
         throw IoError("no game folder at '" + options_.gameDir + "'");
     }
+    http_ = std::move(devices.http);
     services_ = devices.services ? std::move(devices.services) : MakeServices(options_);
     services_->Install();
     clock_ = std::make_unique<platform::ManualClock>();
@@ -115,6 +116,8 @@ HeadlessSession::HeadlessSession(const RunOptions& options, LineSink sink, Sessi
 
     EngineEnvironment env;
     env.app = &services_->appServices();
+    env.http = http_.get();
+    env.notice = std::move(devices.notice);
     env.language = options_.lang;
     env.skipscripts = objects_.skipscripts;
     env.controlHeld = std::move(devices.controlHeld);
@@ -247,13 +250,16 @@ int HeadlessSession::Run() {
     }
 }
 
-int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
+int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err,
+                std::unique_ptr<platform::HttpClient> http) {
     int code = kExitError;
     std::string message;
     try {
-        HeadlessSession session(options, [&out](const std::string& line) {
-            out << line << '\n' << std::flush;
-        });
+        SessionDevices devices;
+        devices.http = std::move(http);
+        devices.notice = [&err](const std::string& line) { err << "bramble: " << line << '\n' << std::flush; };
+        HeadlessSession session(
+            options, [&out](const std::string& line) { out << line << '\n' << std::flush; }, std::move(devices));
         code = session.Run();
         message = session.message();
     } catch (const std::exception& e) {
