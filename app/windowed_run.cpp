@@ -89,6 +89,7 @@ void ReaderClicks(HeadlessSession& session, const platform::InputState& input) {
 int RunWindowed(const RunOptions& options, std::ostream& out, std::ostream& err) {
     std::unique_ptr<sdl::SdlWindow> window;
     try {
+        CheckGameFolder(options);  // before a window opens for nothing
         window = std::make_unique<sdl::SdlWindow>(sdl::WindowOptions{});
     } catch (const sdl::NoDisplay& e) {
         err << "bramble: " << e.what() << "; use --headless to play without a window\n";
