@@ -36,6 +36,12 @@ public:
     using std::logic_error::logic_error;
 };
 
+// A case the code does not handle ("Flowchart only supports decision nodes with two or three paths").
+class NotImplemented : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
 // A member that a component or an option expects in the scene is missing.
 class MissingMember : public std::runtime_error {
 public:
