@@ -12,6 +12,7 @@
 #include "backends/sdl/sdl_app_services.h"
 #include "backends/sdl/sdl_audio_device.h"
 #include "backends/sdl/sdl_window.h"
+#include "menus/ui_flowchart.h"
 #include "engine/engine_main.h"
 #include "engine/headless_runner.h"
 #include "platform/device_performance.h"
@@ -88,6 +89,7 @@ void ReaderClicks(HeadlessSession& session, const platform::InputState& input) {
 int RunWindowed(const RunOptions& options, std::ostream& out, std::ostream& err) {
     std::unique_ptr<sdl::SdlWindow> window;
     try {
+        CheckGameFolder(options);  // before a window opens for nothing
         window = std::make_unique<sdl::SdlWindow>(sdl::WindowOptions{});
     } catch (const sdl::NoDisplay& e) {
         err << "bramble: " << e.what() << "; use --headless to play without a window\n";
@@ -116,6 +118,11 @@ int RunWindowed(const RunOptions& options, std::ostream& out, std::ostream& err)
         platform::InputState& input = window->input();
         devices.controlHeld = [&input] { return input.GetKey("Left Ctrl") || input.GetKey("Right Ctrl"); };
         devices.pointerPosition = [&input] { return input.mousePosition(); };
+        // The flowchart's Page Up / Page Down route switching reads the keys pressed this frame.
+        FlowchartScreen::keyPressed = [&input](std::string_view key) { return input.GetKeyDown(std::string(key)); };
+        struct KeysGone {
+            ~KeysGone() { FlowchartScreen::keyPressed = nullptr; }
+        } keysGone;
         devices.maxTextureSize = window->device().maxTextureSize();
         devices.interactive = true;
         devices.http = std::make_unique<CurlHttpClient>();

@@ -543,6 +543,7 @@ void EngineMain::Teardown() noexcept {
 void EngineMain::Start() {
     PrefContainer::ApplyDefault(PrefGroup::All);
     savedata->LoadGlobalData();
+    StartFlowchart();
     MixerGroups::ApplyPreferences(*prefs);
     InputManager::LoadKeyBindings();
     imaging->neverHi = false;

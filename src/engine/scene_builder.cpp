@@ -12,6 +12,7 @@
 #include "media/video/video.h"
 #include "menus/help_text.h"
 #include "menus/ui_config.h"
+#include "menus/ui_flowchart.h"
 #include "menus/ui_title.h"
 #include "platform/async.h"
 #include "platform/render.h"
@@ -190,14 +191,17 @@ SceneObjects BuildScene(platform::Scene& scene) {
     s.gameView->sortingOrder = -10;
     s.gameViewScaler = &s.gameViewObject->AddComponent<platform::CanvasScaler>();
     s.gameViewScaler->SetScreenMatchMode(platform::CanvasScaler::ScreenMatchMode::Shrink);
-    s.viewImgObject = &StretchedUI(scene, "ViewImg", s.gameViewObject);
+    // The view keeps the reference frame's 16:9 in the game view's canvas: its scaler fits it
+    // inside the screen with bars ("Fit") or covers the screen with it ("Crop").
+    const Vector2 referenceFrame(kRefWidth, kRefHeight);
+    s.viewImgObject = &SizedUI(scene, "ViewImg", s.gameViewObject, referenceFrame);
     s.viewImg = &s.viewImgObject->AddComponent<platform::RawImage>();
     auto viewTexture = std::make_shared<platform::RenderTexture>(static_cast<int>(kRefWidth), static_cast<int>(kRefHeight));
     s.viewImg->texture = viewTexture;
     s.sceneCamera->targetTexture = viewTexture;
     s.screenExpose = &s.viewImgObject->AddComponent<ScreenExpose>();
     // The blur overlay: the view drawn blurred over itself, as strong as its alpha.
-    GameObject& blur = StretchedUI(scene, "blurH", s.gameViewObject);
+    GameObject& blur = SizedUI(scene, "blurH", s.gameViewObject, referenceFrame);
     auto& blurImage = blur.AddComponent<platform::RawImage>();
     blurImage.texture = viewTexture;
     blurImage.color.a = 0.0f;
@@ -326,6 +330,12 @@ SceneObjects BuildScene(platform::Scene& scene) {
     flow.galleryMusic = &Screen(scene, "GalleryMusic", uiArea);
     flow.galleryChar = &Screen(scene, "GalleryChar", uiArea);
     flow.flowchart = &Screen(scene, "Flowchart", uiArea);
+    FlowchartScreen& flowchartScreen = BuildFlowchartScreen(scene, *flow.flowchart);
+    flowchartScreen.flow = &flow;
+    flowchartScreen.RouteNames = {"common", "sunflower", "bean"};
+    // Woken with the other start-up screens once the late packages are open (its definition
+    // lives there); it closes itself after its start-up.
+    flow.flowchart->SetActive(false);
     flow.episodelist = &Screen(scene, "EpisodeList", uiArea);
     flow.download = &Screen(scene, "Download", uiArea);
     flow.downloadprompt = &Screen(scene, "DownloadPrompt", uiArea);

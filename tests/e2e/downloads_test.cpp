@@ -43,7 +43,7 @@ protected:
         options.headless = true;
         options.lang = 0;
         options.saveDir = (fs::temp_directory_path() / ("bramble-e2e-downloads-" + std::to_string(::getpid()))).string();
-        options.maxFrames = 40000;
+        options.maxFrames = 2000000;  // the wall-clock cap of StepUntil ends a stuck run
         options.choices = {1};
         fs::remove_all(options.saveDir);
         fs::create_directories(fs::path(options.saveDir) / "cache");

@@ -1,10 +1,10 @@
 #include "uisample/sample_screen.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "fixtures/definition_builder.h"
 #include "fixtures/media_builder.h"
+#include "fixtures/picture_shapes.h"
 
 namespace bramble::uisample {
 
@@ -15,19 +15,7 @@ struct Drawn {
     fixtures::Pixels pixels;
 };
 
-// A filled rectangle with a darker border of `border` pixels.
-fixtures::Pixels Framed(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, int border) {
-    fixtures::Pixels p = fixtures::Pixels::Solid(w, h, r, g, b);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (x < border || y < border || x >= w - border || y >= h - border) {
-                p.SetTop(x, y, static_cast<std::uint8_t>(r / 2), static_cast<std::uint8_t>(g / 2),
-                         static_cast<std::uint8_t>(b / 2));
-            }
-        }
-    }
-    return p;
-}
+using fixtures::Framed;
 
 // A filled disc on a clear square (the clear corners take no pointer hits).
 fixtures::Pixels Disc(int size, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -152,12 +140,7 @@ std::vector<Drawn> TextWindowPictures() {
     return out;
 }
 
-std::vector<std::uint8_t> Encoded(const Drawn& d) {
-    auto bytes = fixtures::EncodePicture(d.pixels, fixtures::PictureFile::WebpLossless);
-    if (!bytes) bytes = fixtures::EncodePicture(d.pixels, fixtures::PictureFile::Png);
-    if (!bytes) throw std::runtime_error("no picture encoder for " + d.name);
-    return std::move(*bytes);
-}
+std::vector<std::uint8_t> Encoded(const Drawn& d) { return fixtures::EncodeScreenPicture(d.pixels, d.name); }
 
 }  // namespace
 

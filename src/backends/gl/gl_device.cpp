@@ -11,6 +11,7 @@
 #include "backends/gl/egl_context.h"
 #include "backends/gl/gl_programs.h"
 #include "core/log.h"
+#include "platform/codecs/picture_codec.h"
 #include "platform/render_shaders.h"
 
 namespace bramble::gl {
@@ -46,7 +47,15 @@ struct GlDevice::Shared {
     }
 };
 
+namespace {
+std::uint64_t NextSerial() {
+    static std::uint64_t next = 0;
+    return ++next;
+}
+}  // namespace
+
 struct GlDevice::Texture final : platform::DeviceTexture {
+    std::uint64_t serial = NextSerial();  // never reused, unlike the address
     std::weak_ptr<Shared> device;
     GLuint name = 0;
     GLuint fbo = 0;
@@ -95,6 +104,9 @@ GLuint Compile(GLenum kind, const std::string& source, const std::string& what) 
     }
     return s;
 }
+
+// The upload buffer is kept between uploads up to this size (a 1920 x 1080 picture).
+constexpr std::size_t kKeptStagingBytes = 1920u * 1080u * 4u;
 
 GLuint MakeTexture(std::int32_t w, std::int32_t h, const void* rgba) {
     GLuint t = 0;
@@ -146,6 +158,8 @@ std::unique_ptr<GlDevice> GlDevice::Headless(std::int32_t width, std::int32_t he
 void GlDevice::Init() {
     CheckVersion();
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+    // Pictures are refused at decoding when this device could not hold them.
+    platform::SetDeviceMaxTextureSide(maxTextureSize_);
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glBindVertexArray(vao_);
@@ -167,11 +181,14 @@ void GlDevice::Init() {
 
 GlDevice::~GlDevice() {
     if (platform::RenderDevice::Current() == this) platform::RenderDevice::SetCurrent(nullptr);
+    platform::SetDeviceMaxTextureSide(0);
     shared_->DeletePending();
     programs_.clear();
     const GLuint textures[] = {white_, clear_, offscreenTex_};
     glDeleteTextures(3, textures);
     if (offscreenFbo_) glDeleteFramebuffers(1, &offscreenFbo_);
+    if (screenFbo_) glDeleteFramebuffers(1, &screenFbo_);
+    if (screenTex_) glDeleteTextures(1, &screenTex_);
     glDeleteBuffers(1, &vbo_);
     glDeleteVertexArrays(1, &vao_);
     shared_->alive = false;
@@ -253,21 +270,30 @@ GlDevice::Texture& GlDevice::Ensure(platform::Texture& texture) {
     glGenTextures(1, &fresh->name);
     glBindTexture(GL_TEXTURE_2D, fresh->name);
     const bool hasBytes = !isTarget && texture.pixels.size() == texture.byteSize();
-    switch (texture.format()) {
-        case TextureFormat::ARGB32:
-            // Bytes A, R, G, B: read as one 32-bit word on a little-endian machine that is B, G, R, A
-            // from the top byte down.
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fresh->w, fresh->h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8,
-                         hasBytes ? texture.pixels.data() : nullptr);
-            break;
-        case TextureFormat::RGBA32:
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fresh->w, fresh->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         hasBytes ? texture.pixels.data() : nullptr);
-            break;
-        case TextureFormat::RGB24:
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fresh->w, fresh->h, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                         hasBytes ? texture.pixels.data() : nullptr);
-            break;
+    if (fresh->w > maxTextureSize_ || fresh->h > maxTextureSize_) {
+        // Larger than the driver takes: said once for the texture, which draws as transparent.
+        log::Error("The picture \"" + texture.name + "\" (" + std::to_string(fresh->w) + " x " +
+                   std::to_string(fresh->h) + ") is larger than this GPU's " + std::to_string(maxTextureSize_) +
+                   " pixels a side; it is not shown");
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        const std::uint8_t none[4] = {0, 0, 0, 0};
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, none);
+        Texture* refused = fresh.get();
+        texture.SetDeviceTexture(std::move(fresh));
+        if (!isTarget) texture.DeviceTookContents();
+        return *refused;
+    }
+    if (hasBytes) {
+        // Premultiplied R G B A bytes: the layout drivers take without a conversion of their own.
+        static thread_local std::vector<std::uint8_t> staging;
+        platform::ToPremultipliedRgba(texture, staging);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fresh->w, fresh->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, staging.data());
+        if (staging.size() > kKeptStagingBytes) {
+            staging.clear();
+            staging.shrink_to_fit();
+        }
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fresh->w, fresh->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     }
     if (!hasBytes && !isTarget) {
         // Never written: transparent black, as a CPU read would give.
@@ -355,13 +381,14 @@ void GlDevice::Draw(const DrawItem& item) {
     }
 
     switch (shader.blend()) {
+        // Programs give premultiplied colours (see gl_programs.cpp).
         case BlendMode::Alpha:
             glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             break;
         case BlendMode::Additive:
             glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+            glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
             break;
         case BlendMode::Multiply:
             glEnable(GL_BLEND);
@@ -387,22 +414,109 @@ void GlDevice::Draw(const DrawItem& item) {
     ++drawCalls_;
 }
 
+PassDamageInputs GlDevice::DamageInputs() {
+    PassDamageInputs in;
+    in.time = platform::Shader::GetGlobalFloat("_Time");
+    in.readsTime = [this](const platform::Shader& shader) { return ProgramFor(shader.name()).Location("_Time") >= 0; };
+    in.contents = [this](const platform::Texture* t) {
+        TextureContents c;
+        // Brought up to date first (as drawing it would), so a new upload shows as a new texture.
+        auto* dev = &Ensure(const_cast<platform::Texture&>(*t));
+        c.id = dev ? static_cast<const void*>(dev) : static_cast<const void*>(t);
+        const std::uint64_t serial = dev ? dev->serial : 0;
+        if (dynamic_cast<const platform::RenderTexture*>(t)) {
+            const Contents& k = contents_[serial];
+            c.revision = (serial << 32) ^ k.revision;
+            c.lastChange = k.lastChange;
+        } else {
+            const auto it = contents_.find(serial);
+            c.revision = (serial << 40) ^ (t->revision() << 20) ^ (it == contents_.end() ? 0 : it->second.revision);
+        }
+        return c;
+    };
+    return in;
+}
+
+void GlDevice::EnsureScreenTexture(std::int32_t w, std::int32_t h) {
+    if (screenTex_ && screenW_ == w && screenH_ == h) return;
+    if (screenFbo_) glDeleteFramebuffers(1, &screenFbo_);
+    if (screenTex_) glDeleteTextures(1, &screenTex_);
+    screenTex_ = MakeTexture(w, h, nullptr);
+    glGenFramebuffers(1, &screenFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, screenTex_, 0);
+    screenW_ = w, screenH_ = h;
+    histories_[0].Reset();
+}
+
+void GlDevice::Invalidate() {
+    for (auto& [key, history] : histories_) history.Reset();
+    screenChanged_ = true;
+}
+
 void GlDevice::DrawPass(const RenderPass& pass) {
     shared_->DeletePending();
     GLuint fbo = drawableSize_ ? 0 : offscreenFbo_;
     std::int32_t w = screenWidth(), h = screenHeight();
+    Texture* target = nullptr;
     if (pass.target) {
-        Texture& t = Ensure(*pass.target);
-        fbo = t.fbo;
-        w = t.w, h = t.h;
+        target = &Ensure(*pass.target);
+        fbo = target->fbo;
+        w = target->w, h = target->h;
+    } else if (drawableSize_) {
+        EnsureScreenTexture(std::max(w, 1), std::max(h, 1));
+        fbo = screenFbo_;
     }
+    const std::uint64_t key = target ? target->serial : 0;
+    // Only what changed since this target's last pass is drawn again (the rest of it is kept).
+    std::optional<PixelBox> damage = histories_[key].Damage(pass, w, h, DamageInputs());
+    const bool unchanged = damage && damage->empty();
+    if (unchanged && !target) return;  // the screen already shows it
+    // A render texture is drawn whole when nothing seems to have changed (it costs one picture's
+    // fill and mends anything its texture inputs changed unseen), but what reads it is told that
+    // nothing changed.
+    if (unchanged) damage.reset();
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, w, h);
+    if (damage) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(damage->x0, damage->y0, damage->x1 - damage->x0, damage->y1 - damage->y0);
+        pixelsDrawn_ += static_cast<std::int64_t>(damage->x1 - damage->x0) * (damage->y1 - damage->y0);
+    } else {
+        pixelsDrawn_ += static_cast<std::int64_t>(w) * h;
+    }
     if (pass.clear) {
         glClearColor(pass.clearColor.r, pass.clearColor.g, pass.clearColor.b, pass.clearColor.a);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    for (const DrawItem& item : pass.draws) Draw(item);
+    for (const DrawItem& item : pass.draws) {
+        if (PassHistory::DrawsNothing(item)) continue;
+        if (damage && !PassHistory::BoxOf(item, w, h).Intersects(*damage)) continue;
+        Draw(item);
+    }
+    if (damage) glDisable(GL_SCISSOR_TEST);
+    if (target) {
+        Contents& c = contents_[key];
+        ++c.revision;
+        c.lastChange.reset();
+        if (unchanged) {
+            c.lastChange = PixelBox{};
+        } else if (damage && w > 0 && h > 0) {
+            c.lastChange = PixelBox{static_cast<std::int32_t>(std::int64_t{damage->x0} * 65536 / w),
+                                    static_cast<std::int32_t>(std::int64_t{damage->y0} * 65536 / h),
+                                    static_cast<std::int32_t>(std::int64_t{damage->x1} * 65536 / w),
+                                    static_cast<std::int32_t>(std::int64_t{damage->y1} * 65536 / h)};
+        }
+    } else {
+        screenChanged_ = true;
+        if (drawableSize_) {
+            // The composed screen to the window's framebuffer, to be shown by the swap.
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, screenFbo_);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
+    }
 }
 
 std::vector<std::uint8_t> GlDevice::ReadFramebuffer(unsigned fbo, PixelRect rect) {
@@ -420,7 +534,9 @@ std::vector<std::uint8_t> GlDevice::ReadPixels(const platform::RenderTexture& so
         return std::vector<std::uint8_t>(static_cast<std::size_t>(std::max(rect.width, 0)) *
                                              static_cast<std::size_t>(std::max(rect.height, 0)) * 4u, 0);
     }
-    return ReadFramebuffer(data->fbo, rect);
+    std::vector<std::uint8_t> out = ReadFramebuffer(data->fbo, rect);
+    platform::Unpremultiply(out);
+    return out;
 }
 
 std::vector<std::uint8_t> GlDevice::ReadScreen(PixelRect rect) {
@@ -435,6 +551,12 @@ void GlDevice::CopyTexture(const platform::RenderTexture& source, platform::Text
     auto* src = dynamic_cast<Texture*>(source.deviceTexture());
     Texture& dst = Ensure(destination);
     if (!src || !src->fbo) return;
+    // The destination already holds these very contents: no copy.
+    const std::uint64_t from = (src->serial << 32) ^ contents_[src->serial].revision;
+    Contents& held = contents_[dst.serial];
+    if (held.copiedFrom == from && dst.revision == destination.revision()) return;
+    held.copiedFrom = from;
+    ++held.revision;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, src->fbo);
     glBindTexture(GL_TEXTURE_2D, dst.name);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, dst.w, dst.h);
@@ -442,6 +564,10 @@ void GlDevice::CopyTexture(const platform::RenderTexture& source, platform::Text
 }
 
 void GlDevice::EndFrame() {
+    // A frame that shows the same picture as the last one leaves it on the screen.
+    if (!screenChanged_) return;
+    screenChanged_ = false;
+    ++presented_;
     if (present_) present_();
 }
 
