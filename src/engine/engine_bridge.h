@@ -97,6 +97,16 @@ class EngineBridge final : public ScriptEnginePort,
     void OpenSysMenu(bool show) override;
     void QuickLoad() override;
     void PlaySfx(std::string_view name) override;
+    // The controls' part (engine_bridge_controls.cpp).
+    bool TakeBacklogRequest() override;
+    void FinishAllAnimators() override;
+    void HideNamePlate() override;
+    void ExecEntry(std::int32_t eidx) override;
+    bool Autosave() override;
+    bool ScriptRunSingle() const override;
+    void PlaySysVoice(std::string_view name) override;
+    bool PromptEnabled(Prompt p) const override;
+    void DisablePrompt(Prompt p) override;
 
     // UIAdv::Host
     void ClickADV(bool checkAdvVis) override;

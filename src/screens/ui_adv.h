@@ -187,7 +187,15 @@ public:
     AdvChoice& choice();
     bool hasChoice() const { return choice_.has_value(); }
 
+    // The backlog was asked for from this window and not yet opened; taking it clears it.
+    bool TakeBacklogRequest() {
+        const bool was = reqBacklog;
+        reqBacklog = false;
+        return was;
+    }
+
     bool advHideForced = false;
+    bool reqBacklog = false;
     bool speakerThumbNormallyShown = false;
     // The animators of the window's fades.
     static constexpr float kFadeTime = 0.17f;
