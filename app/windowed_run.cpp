@@ -63,8 +63,8 @@ void ReaderKeys(HeadlessSession& session, const platform::InputState& input) {
     }
 }
 
-// A click the interface did not take (after the frame ran its pointer events): on the text window
-// it advances as the window's own click does; elsewhere it is the game view's click.
+// A click the interface did not take (after the frame ran its pointer events) while the text window
+// is hidden: the game view's click.
 void ReaderClicks(HeadlessSession& session, const platform::InputState& input) {
     const SceneObjects& objects = session.objects();
     UIAdv& adv = *objects.advmain;
@@ -73,9 +73,8 @@ void ReaderClicks(HeadlessSession& session, const platform::InputState& input) {
     for (const platform::InputEvent& e : input.events()) {
         if (e.kind != platform::InputEvent::Kind::ButtonReleased) continue;
         EngineMain& engine = session.engine();
-        if (adv.advcanvas() && adv.advcanvas()->activeInHierarchy()) {
-            if (e.button == 0) engine.UserInputClick();
-        } else {
+        // On the shown text window the window's own swipe watcher turns a press into a click.
+        if (!(adv.advcanvas() && adv.advcanvas()->activeInHierarchy())) {
             PointerClick click;
             click.button = e.button;
             engine.ClickADV(click);

@@ -118,6 +118,22 @@ class EngineBridge final : public ScriptEnginePort,
     bool StopSkipPostChoice() const override;
     bool LineHasRead() const override;
     void SetTextWait(ObjTiming* timer, std::weak_ptr<void> life) override;
+    // The text window's controls (engine_bridge_controls.cpp).
+    void ToggleAutoMode() override;
+    void ToggleSkipMode() override;
+    void QuickSave() override;
+    void QuickVBookmark() override;
+    void JumpToPrev(std::int32_t target) override;
+    void JumpToNext(std::int32_t target) override;
+    std::int32_t SkipMode() const override;
+    bool AutoMode() const override;
+    bool SkipAll() const override;
+    std::optional<float> AutoWaitProgress() const override;
+    VoiceState Voice(std::int32_t slot) const override;
+    void PlayVoice(const std::string& file, std::int32_t slot) override;
+    bool SysMenuVisible() const override;
+    bool ModePanelVisible() const override;
+    void WindowReloaded() override;
 
     // ScriptOps::Host
     UIAdv* TextWindow() override;

@@ -2,6 +2,8 @@
 
 #include "engine/engine_bridge.h"
 #include "engine/engine_main.h"
+#include "media/audio/audio_channel.h"
+#include "screens/ui_adv_mode.h"
 #include "ops/script_ops.h"
 #include "prefs/engine_prefs.h"
 #include "state/backlog.h"
@@ -49,6 +51,76 @@ void EngineBridge::DisablePrompt(Prompt p) {
     if (!e_.prefs) return;
     e_.prefs->confirmPrompts.at(p)->Set(false);
     e_.DebouncedSaveGlobalData();
+}
+
+void EngineBridge::ToggleAutoMode() {
+    e_.ToggleAutoMode();
+}
+
+void EngineBridge::ToggleSkipMode() {
+    e_.ToggleSkipMode();
+}
+
+void EngineBridge::QuickSave() {
+    e_.QuickSave();
+}
+
+void EngineBridge::QuickVBookmark() {
+    e_.QuickVBookmark();
+}
+
+void EngineBridge::JumpToPrev(std::int32_t target) {
+    e_.JumpToPrev(target);
+}
+
+void EngineBridge::JumpToNext(std::int32_t target) {
+    e_.JumpToNext(target);
+}
+
+std::int32_t EngineBridge::SkipMode() const {
+    return e_.skipMode();
+}
+
+bool EngineBridge::AutoMode() const {
+    return e_.autoMode;
+}
+
+bool EngineBridge::SkipAll() const {
+    return e_.prefs && e_.prefs->skipAll.value_;
+}
+
+std::optional<float> EngineBridge::AutoWaitProgress() const {
+    if (!e_.timerAutoWait) return std::nullopt;
+    return e_.timerAutoWait->r;
+}
+
+UIAdv::Host::VoiceState EngineBridge::Voice(std::int32_t slot) const {
+    VoiceState v;
+    AudioChannel* channel = slot >= 0 && slot < 8 ? e_.achannels[slot + 2] : nullptr;
+    if (!channel) return v;
+    v.targetActive = channel->targetActive;
+    // A voice started this frame counts as playing in this frame.
+    v.playing = channel->active() || channel->targetActive;
+    v.pos = channel->pos();
+    v.length = channel->length();
+    v.file = channel->fn.value_or(std::string());
+    return v;
+}
+
+void EngineBridge::PlayVoice(const std::string& file, std::int32_t slot) {
+    if (e_.ops) e_.ops->Op_voice(file, slot);
+}
+
+bool EngineBridge::SysMenuVisible() const {
+    return e_.sysmenu && e_.sysmenu->visible;
+}
+
+bool EngineBridge::ModePanelVisible() const {
+    return e_.advmode && e_.advmode->visible;
+}
+
+void EngineBridge::WindowReloaded() {
+    if (e_.advmain && e_.prefs) e_.advmain->ChangeFont(e_.prefs->GetFont());
 }
 
 }  // namespace bramble

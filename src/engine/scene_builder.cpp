@@ -217,16 +217,13 @@ SceneObjects BuildScene(platform::Scene& scene) {
 
     GameObject& uiArea = *s.uiArea;
 
-    // The text window: "AdvWndGrp" > "AdvCanvas" > "window" ("bg"), "ADVTEXT", "NameGrp"
-    // ("NAMETEXT"), "WndColor".
+    // The text window: "AdvWndGrp" > "AdvCanvas" > "ADVTEXT", "NameGrp" ("NAMETEXT"), "WndColor".
     s.advWndGrp = &Screen(scene, "AdvWndGrp", uiArea);
     s.advCanvas = &StretchedUI(scene, "AdvCanvas", s.advWndGrp);
     s.advCanvas->AddComponent<platform::CanvasGroup>();
-    // Until a window definition places them, the window's picture and tint sit in a band across the
-    // bottom of the screen.
+    // The window's picture ("window" > "bg"), buttons and indicators come from its definition; the
+    // tint sits in a band across the bottom of the screen.
     constexpr float kWindowBand = 300.0f;
-    GameObject& window = BottomBandUI(scene, "window", s.advCanvas, kWindowBand);
-    StretchedUI(scene, "bg", &window).AddComponent<platform::Image>().color = platform::Color(0.05f, 0.08f, 0.1f, 0.75f);
     // The message in the band, the name plate above its left end.
     GameObject& advText = SizedUI(scene, "ADVTEXT", s.advCanvas, Vector2(1500.0f, 200.0f));
     advText.rectTransform()->SetAnchoredPosition(Vector2(0.0f, -400.0f));

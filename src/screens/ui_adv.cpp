@@ -62,6 +62,8 @@ void UIAdv::InitUI() {
     advcanvasgrp_ = advcanvas_ ? advcanvas_->GetComponent<platform::CanvasGroup>() : nullptr;
     if (advcanvas_ && !advcanvasgrp_) advcanvasgrp_ = &advcanvas_->AddComponent<platform::CanvasGroup>();
     advtextWidget_ = TextOf(advcanvas_ ? advcanvas_->Find("ADVTEXT") : nullptr);
+    // The window's picture, buttons and indicators come from its definition.
+    ReadWindowDefinition();
     namegrp_ = advcanvas_ ? advcanvas_->Find("NameGrp") : nullptr;
     nametextWidget_ = TextOf(namegrp_ ? namegrp_->Find("NAMETEXT") : nullptr);
     if (platform::GameObject* window = advcanvas_ ? advcanvas_->Find("window") : nullptr) {
@@ -75,6 +77,7 @@ void UIAdv::InitUI() {
             tint->SetSiblingIndex(1);
         }
     }
+    AdjustForAspectRatio();
     // The scene's own sizes: the Japanese font keeps them.
     if (advtextWidget_) {
         sceneFontSize_ = advtextWidget_->fontSize();
@@ -358,14 +361,6 @@ void UIAdv::UIAreaSizeChanged(float w, float h) {
         const float z = speakerThumb_ ? speakerThumb_->group.transform().localPosition().z : t.localPosition().z;
         t.SetLocalPosition(platform::Vector3(w / 2.0f - 65.0f, ClickGlyphY(w, h), z));
     }
-}
-
-void UIAdv::FrameProcesses() {
-    if (!choice_ || !choice_->active()) return;
-    if (PadMap::GetButton(PadMap::PadButton::Up, true)) choice_->Navigate(-1);
-    if (PadMap::GetButton(PadMap::PadButton::Down, true)) choice_->Navigate(1);
-    choice_->FrameActions();
-    if (PadMap::GetButtonByAction(PadMap::Action::Enter, true)) choice_->Submit();
 }
 
 bool UIAdv::shown() const { return advcanvas_ != nullptr && advcanvas_->activeInHierarchy(); }

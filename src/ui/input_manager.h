@@ -53,6 +53,7 @@ public:
 
     // Where the frame's keys are read from (the window's input; none headless).
     static void SetInput(const platform::InputState* input) { input_ = input; }
+    static const platform::InputState* input() { return input_; }
 
     // Raises the events of the bound keys released this frame.
     void Update() override;
