@@ -62,10 +62,10 @@ void UIAdv::InitUI() {
     advcanvasgrp_ = advcanvas_ ? advcanvas_->GetComponent<platform::CanvasGroup>() : nullptr;
     if (advcanvas_ && !advcanvasgrp_) advcanvasgrp_ = &advcanvas_->AddComponent<platform::CanvasGroup>();
     advtextWidget_ = TextOf(advcanvas_ ? advcanvas_->Find("ADVTEXT") : nullptr);
-    // The window's picture, buttons and indicators come from its definition.
-    ReadWindowDefinition();
     namegrp_ = advcanvas_ ? advcanvas_->Find("NameGrp") : nullptr;
     nametextWidget_ = TextOf(namegrp_ ? namegrp_->Find("NAMETEXT") : nullptr);
+    // The window's picture, buttons and indicators come from its definition.
+    ReadWindowDefinition();
     if (platform::GameObject* window = advcanvas_ ? advcanvas_->Find("window") : nullptr) {
         bggrp_ = window->GetComponent<platform::CanvasGroup>();
         if (!bggrp_) bggrp_ = &window->AddComponent<platform::CanvasGroup>();
