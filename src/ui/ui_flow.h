@@ -5,6 +5,7 @@
 // individual screens, and how the 1920 x 1080 UI area follows the screen.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -222,8 +223,10 @@ private:
     void OpenDownload(const DownloadableAsset& neededAsset, bool triggerDownload);
     void ShowTitleNow();
     // Pushes (jump false, hiding the previous top) or replaces the top by `screen`; a screen that
-    // is not built logs once under `what` and nothing opens. Returns whether it opened.
-    bool OpenScreen(platform::GameObject* screen, bool jump, TransitionType tstyle, std::string_view what);
+    // is not built logs once under `what` and nothing opens; `before` runs just before it opens.
+    // Returns whether it opened.
+    bool OpenScreen(platform::GameObject* screen, bool jump, TransitionType tstyle, std::string_view what,
+                    const std::function<void()>& before = nullptr);
     // Pops every screen above the bottom one (a screen that blocks the back action too).
     void PopToBottom(bool playSound);
     void Repeat(std::function<void()> action);

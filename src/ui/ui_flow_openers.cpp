@@ -48,11 +48,13 @@ bool UIFlow::ScreenBuilt(const platform::GameObject* screen) {
     return false;
 }
 
-bool UIFlow::OpenScreen(platform::GameObject* screen, bool jump, TransitionType tstyle, std::string_view what) {
+bool UIFlow::OpenScreen(platform::GameObject* screen, bool jump, TransitionType tstyle, std::string_view what,
+                        const std::function<void()>& before) {
     if (!ScreenBuilt(screen)) {
         log::InfoOnce("The " + std::string(what) + " screen does not exist yet; it does not open.");
         return false;
     }
+    if (before) before();
     if (jump) {
         JumpScreen(*screen, tstyle);
     } else {
@@ -84,22 +86,16 @@ void UIFlow::OpenOptions(bool jump) {
 }
 
 void UIFlow::OpenLoadMenu(bool jump) {
-    if (!ScreenBuilt(loadui)) {
-        OpenScreen(loadui, jump, TransitionType::txf, "load");
-        return;
-    }
-    if (host_) host_->EnableSlotScreen(false);
-    OpenScreen(loadui, jump, TransitionType::txf, "load");
+    OpenScreen(loadui, jump, TransitionType::txf, "load", [this] {
+        if (host_) host_->EnableSlotScreen(false);
+    });
 }
 
 void UIFlow::OpenSaveMenu(bool jump) {
     if (mode != RunState::game) return;
-    if (!ScreenBuilt(saveui)) {
-        OpenScreen(saveui, jump, TransitionType::txf, "save");
-        return;
-    }
-    if (host_) host_->EnableSlotScreen(true);
-    OpenScreen(saveui, jump, TransitionType::txf, "save");
+    OpenScreen(saveui, jump, TransitionType::txf, "save", [this] {
+        if (host_) host_->EnableSlotScreen(true);
+    });
 }
 
 void UIFlow::OpenQLoadMenu(bool jump) {
@@ -129,12 +125,9 @@ void UIFlow::OpenGalleryMusic() {
 void UIFlow::OpenFlowchart(bool jump) { OpenScreen(flowchart, jump, TransitionType::txf, "flowchart"); }
 
 void UIFlow::OpenEpisodeSelect() {
-    if (!ScreenBuilt(episodelist)) {
-        OpenScreen(episodelist, false, TransitionType::txf, "episode");
-        return;
-    }
-    if (host_) host_->EnableEpisodeSelect();
-    OpenScreen(episodelist, false, TransitionType::txf, "episode");
+    OpenScreen(episodelist, false, TransitionType::txf, "episode", [this] {
+        if (host_) host_->EnableEpisodeSelect();
+    });
 }
 
 void UIFlow::OpenBacklog() {
@@ -143,13 +136,10 @@ void UIFlow::OpenBacklog() {
     StartTask(After(0.2f, [this] {
         backlogPending_ = false;
         if (host_ && !host_->TakeBacklogRequest()) return;  // withdrawn while it waited
-        if (!ScreenBuilt(backlog)) {
-            OpenScreen(backlog, false, TransitionType::cvf, "backlog");
-            return;
-        }
-        if (host_) host_->FinishAllAnimators();
-        OpenScreen(backlog, false, TransitionType::cvf, "backlog");
-        if (host_) host_->ShowBacklog();
+        const bool opened = OpenScreen(backlog, false, TransitionType::cvf, "backlog", [this] {
+            if (host_) host_->FinishAllAnimators();
+        });
+        if (opened && host_) host_->ShowBacklog();
     }));
 }
 
