@@ -318,14 +318,7 @@ UIAdv* EngineBridge::TextWindow() {
 }
 
 void EngineBridge::AddBacklogSnapshot() {
-    const auto& last = e_.advmain->histtmp();
-    BacklogEntry entry(last[0], last[1]);
-    entry.localflag = e_.ops->flags().Export(false);
-    entry.stack = e_.runstack->Export();
-    entry.chaptername = e_.actscr->chaptername;
-    entry.episodenumber = e_.actscr->episodeNumber;
-    entry.adv = static_cast<std::int32_t>(e_.advmain->BgType());
-    e_.backlog->AddEntrySnapshot(std::move(entry));
+    e_.backlog->AddEntrySnapshot();
 }
 
 void EngineBridge::SetScriptWait(std::unique_ptr<ObjTiming> timer) {
