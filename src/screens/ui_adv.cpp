@@ -79,7 +79,6 @@ void UIAdv::InitUI() {
             // The plate's picture is sampled clamped at its edges.
             if (advbg_) advbg_->material = std::make_shared<platform::Material>(platform::Shader::Find("TexForceClamp"), "bg");
         }
-        if (!window->GetComponent<platform::RectMask2D>()) window->AddComponent<platform::RectMask2D>();
         // The tint goes behind the text: under the window, just above its picture.
         if (platform::GameObject* tint = advcanvas_->Find("WndColor"); tint && tint->parent() != window) {
             tint->SetParent(window, true);
