@@ -2,6 +2,8 @@
 
 #include "core/log.h"
 #include "engine/engine_main.h"
+#include "menus/ui_flowchart.h"
+#include "prefs/prompt.h"
 #include "ops/script_ops.h"
 #include "script/flowchart_state.h"
 #include "script/run_stack.h"
@@ -21,6 +23,12 @@ void EngineMain::StartFlowchart() {
         model->flags = &ops->flags();
         model->jumpToNode = [this](const UIFlowchart::Node& node) { JumpToFlowchartNode(node.ScriptName, node.Label); };
     }
+    // A node's jump asks first through the screen stack's confirm dialog; the node's own task waits
+    // for the answer.
+    FlowchartScreen::openConfirm = [this](std::string_view) {
+        return uiflow && uiflow->OpenConfirm(Prompt::dialog_sceanjump, []() -> platform::Task { co_return; });
+    };
+    FlowchartScreen::confirmRetVal = [this] { return uiflow ? uiflow->GetConfirmRetVal() : -1; };
 }
 
 void EngineMain::JumpToFlowchartNode(const std::string& script, const std::string& label) {

@@ -19,6 +19,7 @@
 #include "media/assets/asset_io.h"
 #include "engine/engine_config.h"
 #include "engine/engine_downloads.h"
+#include "menus/ui_flowchart.h"
 #include "media/assets/downloader.h"
 #include "media/assets/pk_main.h"
 #include "media/assets/util_text.h"
@@ -508,6 +509,8 @@ void EngineMain::BuildEnvironment() {
 void EngineMain::Teardown() noexcept {
     if (saves)
         saves->Detach();
+    FlowchartScreen::openConfirm = nullptr;
+    FlowchartScreen::confirmRetVal = nullptr;
     timers_.clear();
     CompositeTexturePool::SetFrameSource({});
     connections_.clear();

@@ -19,6 +19,7 @@
 #include "script/flowchart_state.h"
 #include "script/script_flags.h"
 #include "state/save_data_file.h"
+#include "ui/ui_confirm.h"
 #include "ui/ui_flow.h"
 
 namespace bramble {
@@ -100,6 +101,12 @@ TEST(SampleFlowchart, PathGrowsLaysOutAndJumpsBack) {
     EXPECT_FALSE(evening->Disabled());
     s.lines.clear();
     evening->OnEnter();
+    // The jump asks first; the reader says yes.
+    for (int i = 0; i < 60 && !flow.sysConfirm->activeInHierarchy(); ++i) ASSERT_FALSE(s.run->Step().has_value());
+    UIConfirm* confirm = flow.sysConfirm->GetComponentInChildren<UIConfirm>(true);
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_TRUE(flow.sysConfirm->activeInHierarchy());
+    confirm->ChoiceClick(1);
     s.StepUntilLine("By evening the rain had stopped");
     EXPECT_EQ(flow.top(), flow.adv);
     EXPECT_EQ(PathText(), "prologue: trays: evening:");
@@ -112,6 +119,7 @@ TEST(SampleFlowchart, PathGrowsLaysOutAndJumpsBack) {
 }
 
 TEST(SampleFlowchart, SeenNodesAndRoutesLastBeyondTheRun) {
+    UIFlowchart::ResetStatics();  // nothing seen by an earlier test in this process
     {
         Session first({2});
         first.keep = true;

@@ -5,6 +5,7 @@
 #include "fixtures/definition_builder.h"
 #include "fixtures/media_builder.h"
 #include "fixtures/picture_shapes.h"
+#include "uisample/window_screen.h"
 
 namespace bramble::uisample {
 
@@ -27,12 +28,6 @@ fixtures::Pixels Disc(int size, std::uint8_t r, std::uint8_t g, std::uint8_t b) 
         }
     }
     return p;
-}
-
-// Fills the rectangle [x0, x1) x [y0, y1) (y from the top) with an opaque colour.
-void Fill(fixtures::Pixels& p, int x0, int y0, int x1, int y1, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    for (int y = std::max(y0, 0); y < std::min(y1, p.height); ++y)
-        for (int x = std::max(x0, 0); x < std::min(x1, p.width); ++x) p.SetTop(x, y, r, g, b);
 }
 
 // A digit drawn from seven bars on a clear cell, light ink for the chapter card.
@@ -144,6 +139,16 @@ std::vector<std::uint8_t> Encoded(const Drawn& d) { return fixtures::EncodeScree
 
 }  // namespace
 
+void Fill(fixtures::Pixels& p, int x0, int y0, int x1, int y1, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+          std::uint8_t a) {
+    for (int y = std::max(y0, 0); y < std::min(y1, p.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, p.width); ++x) p.SetTop(x, y, r, g, b, a);
+}
+
+std::vector<std::uint8_t> Encoded(const fixtures::Pixels& pixels, const std::string& name) {
+    return fixtures::EncodeScreenPicture(pixels, name);
+}
+
 std::vector<SampleFile> SampleFiles() {
     std::vector<SampleFile> out;
     const std::string def = Definition();
@@ -154,6 +159,7 @@ std::vector<SampleFile> SampleFiles() {
         const bool rooted = d.name.rfind("ui/", 0) == 0;
         out.push_back({(rooted ? "" : "ui/") + d.name + ".webp", Encoded(d)});
     }
+    for (SampleFile& f : WindowFiles()) out.push_back(std::move(f));
     return out;
 }
 
