@@ -497,6 +497,7 @@ void EngineMain::BuildEnvironment() {
 }
 
 void EngineMain::Teardown() noexcept {
+    UnwireAssetCache(*this);
     timers_.clear();
     CompositeTexturePool::SetFrameSource({});
     connections_.clear();

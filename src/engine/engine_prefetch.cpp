@@ -9,10 +9,13 @@
 #include "media/assets/asset_io.h"
 #include "media/assets/downloader.h"
 #include "media/image/asset_cache_image.h"
+#include "media/image/character_animation.h"
+#include "media/image/image_obj.h"
 #include "media/image/imaging.h"
 #include "media/video/video.h"
 #include "ops/prefetch.h"
 #include "platform/anim_kit.h"
+#include "script/read_tracker.h"
 #include "script/script_bramble.h"
 
 namespace bramble {
@@ -56,7 +59,24 @@ void WireAssetCache(EngineMain& e) {
     hooks.prepareMovie = [&e](const std::string& file) {
         if (e.video != nullptr) (void)e.video->Load(file);
     };
+    CharacterAnimation::Hooks& anim = CharacterAnimation::hooks();
+    anim.currentLine = [&e] { return e.actscr ? e.actscr->scrCurLine : 0; };
+    anim.language = [] { return static_cast<std::int32_t>(EngineMain::lang); };
+    anim.unlock = [&e](std::string_view name) {
+        if (e.imgtrack) e.imgtrack->ItemUnlock(name);
+    };
+    anim.clickADV = [&e] { (void)e.ClickADV(true); };
     e.actscr->SetPrefetcher(std::make_unique<Prefetchable>(*e.actscr, *cache, e.imaging.get(), std::move(hooks)));
+}
+
+void UnwireAssetCache(EngineMain& e) noexcept {
+    for (auto& layer : e.chars) {
+        if (layer) layer->anim.reset();
+    }
+    CharacterAnimation::hooks() = {};
+    CharacterAnimation::SetWaitForLoad(false);
+    platform::AnimKit::SetReader({});
+    if (e.imaging) e.imaging->hooks.cacheGrab = nullptr;
 }
 
 }  // namespace bramble
