@@ -42,7 +42,7 @@ void WireAssetCache(EngineMain& e) {
             return nullptr;
         }
         if (!image->shouldCache()) return nullptr;
-        if (!image->Loaded() && !image->decodeFinished()) {
+        if (!image->ready()) {
             cache->CountMiss(id);
             log::Debug("Asset cache miss (not decoded yet): \"" + std::string(id) + "\"");
         }

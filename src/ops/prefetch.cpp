@@ -68,6 +68,7 @@ void Prefetchable::Reset() {
     lastScanned_ = IntegerRange(0, 0);
     cache_.ClearUsedLines();
     resetComplete_ = false;
+    lastCurLine_ = 0;
     if (!boost_.activated()) boost_.Activate();
 }
 
@@ -80,6 +81,10 @@ void Prefetchable::Gather(std::int32_t maxdist, std::int32_t minInterval) {
 
     const auto count = static_cast<std::int32_t>(scr_.lines.size());
     const std::int32_t cur = std::clamp(scr_.scrCurLine, 0, count);
+    // A jump back within the script (a loop): the lines ahead are registered afresh, as after a
+    // new script, since the assets of the lines passed on the way have been freed.
+    if (cur < lastCurLine_) Reset();
+    lastCurLine_ = cur;
     const IntegerRange window(cur, std::min(count, cur + std::max(0, maxdist)));
     const IntegerRange& done = alreadyprefetched_;
 
@@ -245,11 +250,11 @@ void Prefetchable::Add(std::string_view name, std::int32_t line) {
             if (sheet >= imaging_->facedef.size()) return std::nullopt;
             return imaging_->facedef[sheet].id;
         };
-        if (imaging_->neverHi) {
-            if (auto sheet = lookup(id)) id = *sheet;
-        } else if (auto sheet = lookup("hi/" + id)) {
-            id = *sheet;
-        }
+        // As the compositor picks it: the hi-res twin when there is one, else the part's own.
+        std::optional<std::string> sheet;
+        if (!imaging_->neverHi) sheet = lookup("hi/" + id);
+        if (!sheet) sheet = lookup(id);
+        if (sheet) id = *sheet;
     }
     cache_.AddAssetUseLine(id, line, &AssetCache::Image::Make);
 }

@@ -70,6 +70,7 @@ private:
     IntegerRange alreadyprefetched_;
     IntegerRange lastScanned_;
     std::int32_t prefetchLine_ = 0;
+    std::int32_t lastCurLine_ = 0;
     bool resetComplete_ = false;
     CpuBoost::Domain boost_{false};
 };

@@ -262,8 +262,9 @@ void AnimPlayer::ApplyColors() {
     }
 }
 
-void AnimPlayer::Update() {
-    const float dt = gameObject().scene().clock().deltaTime();
+void AnimPlayer::Update() { Advance(gameObject().scene().clock().deltaTime()); }
+
+void AnimPlayer::Advance(float dt) {
     time_ += dt;
     if (rig_ && rig_->loopLength > 0) time_ = std::fmod(time_, rig_->loopLength);
     for (auto& [name, blend] : variables_) blend.elapsed += dt;

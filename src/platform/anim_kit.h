@@ -150,6 +150,8 @@ public:
 
     // Advances the rig time (game time) and poses the parts.
     void Update() override;
+    // Moves the rig time and the variable blends on by dt seconds, then poses the parts.
+    void Advance(float dt);
     void OnDestroy() override;
     // Poses the parts at the current time (tests and the first frame).
     void Pose();

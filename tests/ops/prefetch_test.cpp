@@ -75,9 +75,9 @@ TEST_F(PrefetchTest, AGatherScansOnlyLinesNotYetScannedAndRecordsOnlyThose) {
         {100, 50, {100, 150}, {100, 150}},
         {101, 10, {111, 111}, {100, 150}},  // a shorter window inside: nothing new
         {120, 50, {150, 170}, {100, 170}},  // the reader moved on: only the new lines
-        {50, 200, {50, 100}, {50, 170}},    // back before the range: the front part
-        {50, 200, {170, 250}, {50, 250}},   // then the lines after it, never skipped
         {390, 200, {390, 400}, {390, 400}}, // a jump far ahead: a range of its own
+        {50, 200, {50, 250}, {50, 250}},    // a jump back: everything ahead afresh
+        {60, 200, {250, 260}, {50, 260}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.line);
@@ -88,7 +88,16 @@ TEST_F(PrefetchTest, AGatherScansOnlyLinesNotYetScannedAndRecordsOnlyThose) {
     // Fewer frames than the interval: nothing happens.
     env.scr->scrCurLine = 0;
     prefetch->Gather(200, 50);
-    EXPECT_EQ(prefetch->alreadyprefetched(), IntegerRange(390, 400));
+    EXPECT_EQ(prefetch->alreadyprefetched(), IntegerRange(50, 260));
+}
+
+TEST_F(PrefetchTest, ALoopBackRegistersItsPicturesAgain) {
+    Script({"top:", "bg bg01", "lwrk[0] = 1", "bg bg02", "lwrk[0] = 1", "jump :top"});
+    GatherAt(0, 50);
+    GatherAt(4, 50);  // past bg01's line: freed
+    EXPECT_FALSE(cache.Contains("bg01"));
+    GatherAt(0, 50);  // the jump back
+    EXPECT_EQ(cache.FiledLines(), (Filed{{1, "bg01"}, {3, "bg02"}}));
 }
 
 TEST_F(PrefetchTest, AtLine100OfA150LineScriptTheWholeRestIsScanned) {
@@ -166,6 +175,17 @@ TEST_F(PrefetchTest, TwoFacesOfOneSheetShareOneAsset) {
     std::shared_ptr<AssetCache::Image> asset;
     ASSERT_TRUE(cache.TryGetAsset("faces01", asset));
     EXPECT_EQ(asset->futureUseLines(), (std::vector<std::int32_t>{0, 1}));
+
+    // With hi-res pictures: the hi-res sheet of a part that has one, the normal one otherwise.
+    Imaging::FaceDef hiSheet;
+    hiSheet.id = "faces01_hi";
+    imaging.facedef.push_back(hiSheet);
+    imaging.faceidx["hi/smile"] = 1u << 16;
+    imaging.neverHi = false;
+    cache.Clear();
+    Script({"sprite1 smile", "sprite1 frown"});
+    GatherAt(0, 50);
+    EXPECT_EQ(cache.FiledLines(), (Filed{{0, "faces01_hi"}, {1, "faces01"}}));
 }
 
 TEST_F(PrefetchTest, OnlyLongGathersMakeTexturesAndPassedLinesAreFreed) {

@@ -262,6 +262,12 @@ void AssetCache::DisposeRecursive(const std::shared_ptr<Asset>& asset) {
     if (!asset->disposed()) asset->Dispose();
 }
 
+std::vector<std::string> AssetCache::Names() const {
+    std::vector<std::string> out;
+    for (const auto& [name, asset] : m_assetsByName) out.push_back(name);
+    return out;
+}
+
 std::vector<std::pair<std::int32_t, std::string>> AssetCache::FiledLines() const {
     std::vector<std::pair<std::int32_t, std::string>> out;
     for (const auto& [line, assets] : m_assetsByLine) {

@@ -131,6 +131,8 @@ public:
     void Clear();
     void FreeOrphanedAsset(const std::shared_ptr<Asset>& asset);
 
+    // Every asset's name, parts included (tests, diagnostics).
+    std::vector<std::string> Names() const;
     // The line index as (line, name) pairs, lines ascending (tests, diagnostics).
     std::vector<std::pair<std::int32_t, std::string>> FiledLines() const;
 

@@ -54,6 +54,9 @@ public:
     bool hasStartedLoad() const { return m_hasStartedLoad; }
     // The decode has ended (stored or failed).
     bool decodeFinished() const;
+    // The picture can be shown without waiting for a decode: its texture is made, or its
+    // decoded pixels are at hand.
+    bool ready() const { return m_image != nullptr || m_buffer.has_value() || decodeFinished(); }
 
     // Main thread: takes in the decodes that have ended (finished ones wait for their texture,
     // failed ones are dropped) and returns their charges.

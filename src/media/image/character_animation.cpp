@@ -50,7 +50,6 @@ void CharacterAnimation::ImageLoader::CoLoad(std::shared_ptr<platform::AnimDataR
     diff_ = std::move(diff);
     langNum_ = langNum;
     wait_ = wait;
-    if (request_ && request_->isDone()) Finish();
 }
 
 void CharacterAnimation::ImageLoader::Update() {
@@ -131,6 +130,15 @@ std::unique_ptr<CharacterAnimation::Animation> CharacterAnimation::GetPlayer(Ima
     player->SetVertexColor(platform::Color(0.5f, 0.5f, 0.5f, 1.0f));
 
     const std::int32_t langNum = LanguageNumber();
+    if (record->Request && record->Request->isDone()) {
+        // Loaded already (prefetched): the character shows at once and nothing waits.
+        if (auto rig = record->Request->asset()) {
+            player->LoadData(std::move(rig));
+        } else {
+            log::Warning(record->Request->error());
+        }
+        record->Request.reset();
+    }
     if (record->Request) {
         if (wait) SetWaitForLoad(true);
         auto& loader = object.AddComponent<ImageLoader>();

@@ -165,7 +165,10 @@ TEST_F(CharacterAnimationTest, AWaitingBindHoldsTheStoryUntilTheDataLoadsThenCon
 }
 
 TEST_F(CharacterAnimationTest, AFailedOrAbandonedLoadNeverLeavesTheStoryWaiting) {
+    Close();
     Bind("nobody", 0, false, true);
+    EXPECT_TRUE(CharacterAnimation::WaitForLoad());
+    Open();
     RunUntilLoaded();
     EXPECT_FALSE(CharacterAnimation::WaitForLoad());
     EXPECT_EQ(clicks, 1);
