@@ -55,7 +55,7 @@ void ReaderKeys(HeadlessSession& session, const platform::InputState& input) {
     for (const platform::InputEvent& e : input.events()) {
         if (e.kind != platform::InputEvent::Kind::KeyReleased) continue;
         if (const int n = ChoiceKey(e.key); choosing && n > 0) {
-            if (static_cast<std::size_t>(n) <= adv.choice().shownTexts().size()) adv.choice().MakeChoice(n - 1);
+            adv.choice().NumberKey(n);
             return;
         }
         if (IsAdvanceKey(e.key) && !choosing && InputManager::I) InputManager::I->Raise(InputManager::EventAction::advanceText);

@@ -261,6 +261,15 @@ void EngineBridge::ChoiceMade(std::int32_t idx, const std::optional<std::string>
     // The chosen option's index goes to the result register lwrk[0] (local 10).
     e_.ops->flags().SetVal(10, false, idx);
     // The answer is marked taken in the menu's own read record; the script's record stays current.
+    InMenuRecord(menuid, [idx](ReadTracker& rt) { rt.MarkRead(idx); });
+}
+
+void EngineBridge::ChoiceShown(const std::optional<std::string>& menuid) {
+    // The menu's read record exists from the moment it shows.
+    InMenuRecord(menuid, [](ReadTracker&) {});
+}
+
+void EngineBridge::InMenuRecord(const std::optional<std::string>& menuid, const std::function<void(ReadTracker&)>& act) {
     if (!menuid || !e_.actscr)
         return;
     try {
@@ -270,12 +279,12 @@ void EngineBridge::ChoiceMade(std::int32_t idx, const std::optional<std::string>
         if (hadCurrent)
             rt.SaveCurrent();
         rt.SetCurrentScr(*menuid, 3);
-        rt.MarkRead(idx);
+        act(rt);
         rt.SaveCurrent();
         if (hadCurrent)
             rt.SetCurrentScr(previous);
     } catch (const std::exception& ex) {
-        log::Error("The choice of \"" + *menuid + "\" could not be marked read: " + ex.what());
+        log::Error("The read record of the choice \"" + *menuid + "\" could not be kept: " + ex.what());
     }
 }
 
@@ -318,14 +327,7 @@ UIAdv* EngineBridge::TextWindow() {
 }
 
 void EngineBridge::AddBacklogSnapshot() {
-    const auto& last = e_.advmain->histtmp();
-    BacklogEntry entry(last[0], last[1]);
-    entry.localflag = e_.ops->flags().Export(false);
-    entry.stack = e_.runstack->Export();
-    entry.chaptername = e_.actscr->chaptername;
-    entry.episodenumber = e_.actscr->episodeNumber;
-    entry.adv = static_cast<std::int32_t>(e_.advmain->BgType());
-    e_.backlog->AddEntrySnapshot(std::move(entry));
+    e_.backlog->AddEntrySnapshot();
 }
 
 void EngineBridge::SetScriptWait(std::unique_ptr<ObjTiming> timer) {

@@ -50,6 +50,7 @@
 #include "script/run_stack.h"
 #include "script/script_flags.h"
 #include "state/backlog.h"
+#include "engine/engine_saves.h"
 #include "state/save_data_file.h"
 #include "ui/input_manager.h"
 #include "ui/pad_map.h"
@@ -452,6 +453,8 @@ void EngineMain::BuildEnvironment() {
     // 16: saves and preferences (the options bind to the configuration screen now).
     savedata = std::make_unique<SaveDataFile>(app().persistentDataPath());
     voicebookmark = std::make_unique<VoiceBookmarkFile>();
+    saves = std::make_unique<EngineSaves>(*this);
+    saves->Attach();
     PrefUi ui;
     ui.scene = &sc;
     for (platform::GameObject* root : sc.roots()) {
@@ -498,6 +501,8 @@ void EngineMain::BuildEnvironment() {
 
 void EngineMain::Teardown() noexcept {
     UnwireAssetCache(*this);
+    if (saves)
+        saves->Detach();
     timers_.clear();
     CompositeTexturePool::SetFrameSource({});
     connections_.clear();

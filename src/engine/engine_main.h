@@ -57,6 +57,7 @@ class AudioChannel;
 class Backlog;
 class EngineBridge;
 class EngineCommandHost;
+class EngineSaves;
 class EngineVideoHost;
 class EnginePrefs;
 class ImageComposite;
@@ -289,6 +290,8 @@ class EngineMain : public platform::Component {
     platform::Event<platform::Vector2> UIAreaSizeChanged;
     std::unique_ptr<SaveDataFile> savedata;
     std::unique_ptr<VoiceBookmarkFile> voicebookmark;
+    // What the save files and the backlog act on (engine_saves.cpp).
+    std::unique_ptr<EngineSaves> saves;
     std::string defaultprefs;
     std::unique_ptr<EnginePrefs> prefs;
     platform::SysPause* syspause = nullptr;

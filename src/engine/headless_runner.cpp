@@ -16,6 +16,7 @@
 #include "platform/render_device.h"
 #include "platform/scene.h"
 #include "platform/ui/event_system.h"
+#include "state/save_data_file.h"
 #include "screens/ui_adv.h"
 #include "ui/ui_flow.h"
 
@@ -201,7 +202,10 @@ std::optional<int> HeadlessSession::Reader() {
         if (e.lateLoadDone() && flow.top() == flow.titleMenu) {
             newGameStarted_ = true;
             try {
-                e.NewGame();
+                if (!options_.continueStory)
+                    e.NewGame();
+                else if (!e.savedata->LoadNewestFile() && flow.mode != UIFlow::RunState::game)
+                    return Fail("the newest save cannot be loaded: " + e.savedata->lastError());
             } catch (const std::exception& ex) {
                 return Fail(std::string("the new game cannot start: ") + ex.what());
             }
