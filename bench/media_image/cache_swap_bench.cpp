@@ -64,60 +64,40 @@ struct CacheSetup {
     std::shared_ptr<ImageData> shown;
 };
 
-// Prefetched: the decode ran on the pool before the line was reached (untimed); the main thread's
-// share of the swap is taking the decode in, making the texture and showing it.
-void BM_PrefetchedSwap(benchmark::State& state) {
+// The next background's asset (untimed): registered at the next line, decoded on the pool ahead
+// when `prefetched`, its texture made too when `textureReady`; the previous line has passed.
+std::shared_ptr<AssetCache::Image> NextBackground(CacheSetup& s, std::int32_t& line, bool prefetched, bool textureReady) {
+    auto asset = std::static_pointer_cast<AssetCache::Image>(
+        s.cache.AddAssetUseLine("bg" + std::to_string(line), line, &AssetCache::Image::Make));
+    if (prefetched) {
+        asset->StartLoad();
+        while (!asset->decodeFinished()) std::this_thread::yield();
+        if (textureReady) AssetCache::Image::CreateTexturesForLoadedImages();
+    }
+    s.cache.RemoveUnneededAssets(0, line);
+    ++line;
+    return asset;
+}
+
+// Prefetched: the main thread's share of the swap is taking the decode in, making the texture
+// and showing it. With the texture ready (the idle long look-ahead made it), only showing it.
+// Not prefetched: the picture is decoded on the main thread when the line shows it.
+void BM_Swap(benchmark::State& state, bool prefetched, bool textureReady) {
     CacheSetup s;
     std::int32_t line = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto asset = std::static_pointer_cast<AssetCache::Image>(
-            s.cache.AddAssetUseLine("bg" + std::to_string(line), line, &AssetCache::Image::Make));
-        asset->StartLoad();
-        while (!asset->decodeFinished()) std::this_thread::yield();
-        s.cache.RemoveUnneededAssets(0, line);  // the previous background's line has passed
-        ++line;
+        auto asset = NextBackground(s, line, prefetched, textureReady);
         state.ResumeTiming();
         AssetCache::Image::PollDecodes();
         s.Show(asset->GetImage());
     }
 }
-BENCHMARK(BM_PrefetchedSwap)->Unit(benchmark::kMillisecond);
-
-// The same with the texture made ahead (the idle long look-ahead does it): the swap only shows it.
-void BM_PrefetchedSwapTextureReady(benchmark::State& state) {
-    CacheSetup s;
-    std::int32_t line = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto asset = std::static_pointer_cast<AssetCache::Image>(
-            s.cache.AddAssetUseLine("bg" + std::to_string(line), line, &AssetCache::Image::Make));
-        asset->StartLoad();
-        while (!asset->decodeFinished()) std::this_thread::yield();
-        AssetCache::Image::CreateTexturesForLoadedImages();
-        s.cache.RemoveUnneededAssets(0, line);
-        ++line;
-        state.ResumeTiming();
-        s.Show(asset->GetImage());
-    }
-}
-BENCHMARK(BM_PrefetchedSwapTextureReady)->Unit(benchmark::kMillisecond);
-
-// Not prefetched: the picture is decoded on the main thread when the line shows it.
-void BM_UnprefetchedSwap(benchmark::State& state) {
-    CacheSetup s;
-    std::int32_t line = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto asset = std::static_pointer_cast<AssetCache::Image>(
-            s.cache.AddAssetUseLine("bg" + std::to_string(line), line, &AssetCache::Image::Make));
-        s.cache.RemoveUnneededAssets(0, line);
-        ++line;
-        state.ResumeTiming();
-        s.Show(asset->GetImage());
-    }
-}
-BENCHMARK(BM_UnprefetchedSwap)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Swap, Prefetched, true, false)->Name("BM_PrefetchedSwap")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Swap, PrefetchedTextureReady, true, true)
+    ->Name("BM_PrefetchedSwapTextureReady")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Swap, Unprefetched, false, false)->Name("BM_UnprefetchedSwap")->Unit(benchmark::kMillisecond);
 
 // The floor: decode and make the texture, nothing else.
 void BM_SwapFloorDecodeUpload(benchmark::State& state) {
