@@ -1,3 +1,4 @@
+#include "backends/curl/curl_http_client.h"
 #include "windowed_run.h"
 
 #include <algorithm>
@@ -87,6 +88,7 @@ void ReaderClicks(HeadlessSession& session, const platform::InputState& input) {
 int RunWindowed(const RunOptions& options, std::ostream& out, std::ostream& err) {
     std::unique_ptr<sdl::SdlWindow> window;
     try {
+        CheckGameFolder(options);  // before a window opens for nothing
         window = std::make_unique<sdl::SdlWindow>(sdl::WindowOptions{});
     } catch (const sdl::NoDisplay& e) {
         err << "bramble: " << e.what() << "; use --headless to play without a window\n";
@@ -117,6 +119,8 @@ int RunWindowed(const RunOptions& options, std::ostream& out, std::ostream& err)
         devices.pointerPosition = [&input] { return input.mousePosition(); };
         devices.maxTextureSize = window->device().maxTextureSize();
         devices.interactive = true;
+        devices.http = std::make_unique<CurlHttpClient>();
+        devices.notice = [&err](const std::string& line) { err << "bramble: " << line << '\n'; };
         HeadlessSession session(options, [&out](const std::string& line) { out << line << '\n' << std::flush; },
                                 std::move(devices));
 

@@ -1,5 +1,9 @@
 #include "engine/engine_bridge.h"
 
+#include "media/assets/downloader.h"
+#include "media/video/video.h"
+#include "menus/ui_download.h"
+
 #include "core/log.h"
 #include "prefs/engine_prefs.h"
 #include "engine/engine_main.h"
@@ -184,6 +188,26 @@ void EngineBridge::ResetAdvType() {
 }
 
 // --- UIFlow::Host ---
+
+bool EngineBridge::titleEntered() const {
+    const UITitle* title = e_.uiflow && e_.uiflow->titleMenu ? e_.uiflow->titleMenu->GetComponent<UITitle>() : nullptr;
+    return title != nullptr && title->Entered();
+}
+bool EngineBridge::moviePlaying() const {
+    return e_.video != nullptr && e_.video->active();
+}
+void EngineBridge::ForceDownload(DownloadableAsset& asset) {
+    if (e_.downloader)
+        e_.downloader->ForceDownload(asset);
+}
+void EngineBridge::ShowDownload(DownloadableAsset& neededAsset) {
+    if (auto* screen = e_.uiflow->download ? e_.uiflow->download->GetComponent<UIDownload>() : nullptr)
+        screen->Show(neededAsset);
+}
+void EngineBridge::ShowDownloadPrompt(const std::vector<DownloadableAsset*>& assets) {
+    if (auto* prompt = e_.uiflow->downloadprompt ? e_.uiflow->downloadprompt->GetComponent<UIDownloadPrompt>() : nullptr)
+        prompt->Show(assets);
+}
 
 void EngineBridge::SetAllowQuit(bool allow) {
     e_.allowQuit = allow;

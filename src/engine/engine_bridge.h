@@ -85,6 +85,11 @@ class EngineBridge final : public ScriptEnginePort,
     void ResetAdvType() override;
 
     // UIFlow::Host
+    bool titleEntered() const override;
+    bool moviePlaying() const override;
+    void ForceDownload(DownloadableAsset& asset) override;
+    void ShowDownload(DownloadableAsset& neededAsset) override;
+    void ShowDownloadPrompt(const std::vector<DownloadableAsset*>& assets) override;
     void SetAllowQuit(bool allow) override;
     void QuitGame() override;
     void ClearScriptRunSingle() override;

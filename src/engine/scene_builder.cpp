@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "media/assets/downloader.h"
+#include "menus/ui_download.h"
 #include "media/audio/audio_channel.h"
 #include "media/image/screen_effects.h"
 #include "media/video/video.h"
@@ -148,14 +149,17 @@ SceneObjects BuildScene(platform::Scene& scene) {
     s.gameView->sortingOrder = -10;
     s.gameViewScaler = &s.gameViewObject->AddComponent<platform::CanvasScaler>();
     s.gameViewScaler->SetScreenMatchMode(platform::CanvasScaler::ScreenMatchMode::Shrink);
-    s.viewImgObject = &StretchedUI(scene, "ViewImg", s.gameViewObject);
+    // The view keeps the reference frame's 16:9 in the game view's canvas: its scaler fits it
+    // inside the screen with bars ("Fit") or covers the screen with it ("Crop").
+    const Vector2 referenceFrame(kRefWidth, kRefHeight);
+    s.viewImgObject = &SizedUI(scene, "ViewImg", s.gameViewObject, referenceFrame);
     s.viewImg = &s.viewImgObject->AddComponent<platform::RawImage>();
     auto viewTexture = std::make_shared<platform::RenderTexture>(static_cast<int>(kRefWidth), static_cast<int>(kRefHeight));
     s.viewImg->texture = viewTexture;
     s.sceneCamera->targetTexture = viewTexture;
     s.screenExpose = &s.viewImgObject->AddComponent<ScreenExpose>();
     // The blur overlay: the view drawn blurred over itself, as strong as its alpha.
-    GameObject& blur = StretchedUI(scene, "blurH", s.gameViewObject);
+    GameObject& blur = SizedUI(scene, "blurH", s.gameViewObject, referenceFrame);
     auto& blurImage = blur.AddComponent<platform::RawImage>();
     blurImage.texture = viewTexture;
     blurImage.color.a = 0.0f;
@@ -307,6 +311,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
                           s.choice}) {
         o->SetActive(false);
     }
+    BuildDownloadScreens(scene, *flow.download, *flow.downloadprompt, uiArea);
 
     // The movie's screen: its picture full screen; "VideoQuad" is the stand-in picture a movie
     // player hides while it plays. The movie hides the object when it starts.
