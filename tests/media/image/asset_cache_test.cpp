@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/error.h"
 #include "image_test_support.h"
 #include "media/assets/asset_cache.h"
 #include "media/image/asset_cache_image.h"
@@ -264,9 +265,14 @@ TEST_F(AssetCacheTest, AFailedDecodeNeverHangsAndReturnsItsCharge) {
         EXPECT_EQ(Image::CacheMem(), Image::kDecodeChargeKB);
         auto got = std::async(std::launch::async, [&] { return image->GetImage(); });
         ASSERT_EQ(got.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "GetImage hung";
-        const auto shown = got.get();
-        ASSERT_TRUE(shown && shown->tx);  // the gray placeholder
-        EXPECT_FALSE(shown->inCache);
+        if (std::string_view(id) == "broken") {
+            // Damaged data: the decoder's error goes on to the script's error report.
+            EXPECT_THROW(got.get(), DecoderError);
+        } else {
+            const auto shown = got.get();
+            ASSERT_TRUE(shown && shown->tx);  // the gray placeholder
+            EXPECT_FALSE(shown->inCache);
+        }
         EXPECT_FALSE(image->Loaded());
         EXPECT_EQ(Image::CacheMem(), 0);
     }
