@@ -16,6 +16,7 @@
 #include "engine/engine_bridge.h"
 #include "engine/engine_command_host.h"
 #include "media/assets/asset_cache.h"
+#include "engine/engine_prefetch.h"
 #include "media/assets/asset_io.h"
 #include "engine/engine_config.h"
 #include "engine/engine_downloads.h"
@@ -325,7 +326,6 @@ void EngineMain::BuildEnvironment() {
     // 5: images and the asset cache.
     imaging = std::make_unique<Imaging>(app().systemMemorySizeMB() > 0 ? app().systemMemorySizeMB()
                                                                        : 4096);
-    assetCache = std::make_unique<AssetCache>();
 
     // 6: the settings file.
     defaultprefs =
@@ -446,6 +446,7 @@ void EngineMain::BuildEnvironment() {
     ports.imaging = bridge_.get();
     ports.ui = bridge_.get();
     actscr = std::make_unique<ScriptBramble>(ports, *readtrack, *runstack);
+    WireAssetCache(*this);
     AttachScene();
     backlog = std::make_unique<Backlog>(500);
     perfmon = std::make_unique<PerfToggle>(*bridge_);
@@ -507,6 +508,7 @@ void EngineMain::BuildEnvironment() {
 }
 
 void EngineMain::Teardown() noexcept {
+    UnwireAssetCache(*this);
     if (saves)
         saves->Detach();
     FlowchartScreen::openConfirm = nullptr;

@@ -74,6 +74,12 @@ const std::map<std::string_view, std::string_view>& Bodies() {
     using namespace platform::shaders;
     static const std::map<std::string_view, std::string_view> bodies = {
         {kStatic, kLitSprite},
+        {kAnimPart, R"(uniform float _Gray;
+void main() {
+    // The kit's colour is neutral at 0.5 grey.
+    vec4 c = texture(_MainTex, vUv) * vec4(_Color.rgb * 2.0, _Color.a);
+    fragColor = vec4(mix(c.rgb, vec3(luma(c.rgb)), clamp(_Gray, 0.0, 1.0)), c.a);
+})"},
         {kTexStatic, kLitSprite},
         {kStaticAdd, kLitSprite},
         {kStaticMul, R"(void main() {
