@@ -330,9 +330,15 @@ void AudioEngine::ResetForTests() {
     }
     frames_.store(0);
     owed_ = 0;
+    startObserver_ = nullptr;
     effects_->output_.store(main_->FindMatchingGroups("Voice").front());
     main_->ResetParameters();
     effects_->ResetParameters();
+}
+
+void AudioEngine::SetStartObserverForTests(std::function<void(const AudioSource&)> observer) {
+    std::lock_guard guard(mutex_);
+    startObserver_ = std::move(observer);
 }
 
 AudioVoice* AudioEngine::AcquireVoice() {
@@ -476,6 +482,7 @@ void AudioSource::PlayScheduled(double dspTime) {
     const std::int64_t now = engine_.dspFrames();
     const auto at = dspTime < 0 ? now : static_cast<std::int64_t>(std::llround(dspTime * AudioEngine::kSampleRate));
     startFrame_ = std::max(at, now);
+    if (engine_.startObserver_) engine_.startObserver_(*this);
     SendState();
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -134,6 +135,8 @@ public:
 
     // Stops every source, clears effect memories, resets parameters, routing and the clock.
     void ResetForTests();
+    // Called with each source as it starts, in the state the audio thread first hears (tests).
+    void SetStartObserverForTests(std::function<void(const AudioSource&)> observer);
 
     // The main thread's lock: it orders the calls that queue commands; the audio thread never
     // takes it.
@@ -175,6 +178,7 @@ private:
     struct DecodeThread;
     std::unique_ptr<DecodeThread> decodeThread_;
     int threadedDevices_ = 0;
+    std::function<void(const AudioSource&)> startObserver_;
 };
 
 }  // namespace bramble::platform
