@@ -332,6 +332,15 @@ void EngineBridge::SetScriptWait(std::unique_ptr<ObjTiming> timer) {
     e_.SetScriptWait(std::move(timer));
 }
 
+void EngineBridge::VoiceStarted() {
+    if (e_.advmain) e_.advmain->VoiceStarted();
+}
+
+bool EngineBridge::VoiceChannelPlaying() const {
+    const AudioChannel* voice = e_.achannels.voice0;
+    return voice && voice->targetActive && voice->active();
+}
+
 AudioChannel* EngineBridge::Channel(std::int32_t index) {
     if (index < 0 || index > 15)
         return nullptr;

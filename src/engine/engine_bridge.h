@@ -112,6 +112,8 @@ class EngineBridge final : public ScriptEnginePort,
     // ScriptOps::Host
     UIAdv* TextWindow() override;
     void AddBacklogSnapshot() override;
+    void VoiceStarted() override;
+    bool VoiceChannelPlaying() const override;
     void SetScriptWait(std::unique_ptr<ObjTiming> timer) override;
     AudioChannel* Channel(std::int32_t index) override;
     bool Skipping() const override;

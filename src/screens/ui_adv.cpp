@@ -361,6 +361,7 @@ void UIAdv::UIAreaSizeChanged(float w, float h) {
 }
 
 void UIAdv::FrameProcesses() {
+    UpdateVoiceProgress();
     if (!choice_ || !choice_->active()) return;
     if (PadMap::GetButton(PadMap::PadButton::Up, true)) choice_->Navigate(-1);
     if (PadMap::GetButton(PadMap::PadButton::Down, true)) choice_->Navigate(1);

@@ -57,6 +57,8 @@ public:
         // integers (the message's for read and unread lines, the window's normal and
         // alternative colours); whether a choice stops auto mode and skipping.
         virtual std::int32_t TextSpeed() const { return 60; }
+        // The first voice channel is meant to play and plays.
+        virtual bool VoiceChannelPlaying() const { return false; }
         virtual std::int32_t TextColour(bool /*read*/) const { return -1; }
         virtual std::int32_t WindowColour(bool /*alternative*/) const { return -1; }
         virtual bool StopAutoPostChoice() const { return true; }
@@ -158,6 +160,14 @@ public:
     // Per-frame work: the choice menu's highlight follows the selection; the pad's Up and Down
     // move it and Enter takes it.
     void FrameProcesses();
+    // The voice meter's notices (the voice operation calls VoiceStarted for the first voice
+    // channel): only while the window's canvas is active does a voice count as followed and the
+    // mixer duck the music; VoiceEnded, run by UpdateVoiceProgress once that channel no longer
+    // plays, brings the music back.
+    void VoiceStarted();
+    void VoiceEnded();
+    void UpdateVoiceProgress();
+    bool voicePlaying() const { return voicePlaying_; }
     // The auto-mode wait indicator starts.
     void AutoWaitStarted() { autoWaitIndicator_ = true; }
     bool autoWaitIndicator() const { return autoWaitIndicator_; }
@@ -195,6 +205,7 @@ public:
 private:
     Host* host_ = nullptr;
     UIFlow* uiflow_ = nullptr;
+    bool voicePlaying_ = false;
     bool initDone_ = false;
     platform::GameObject* advcanvas_ = nullptr;
     platform::CanvasGroup* advcanvasgrp_ = nullptr;
