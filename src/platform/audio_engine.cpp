@@ -232,18 +232,22 @@ void AudioEngine::MixBlock(float* out, std::size_t frames) {
     for (AudioMixer* m : {effects_.get(), main_.get()}) {
         // The values the main thread set, for this whole block.
         for (auto& [name, p] : m->parameters_) p.audio = p.value.load(std::memory_order_relaxed);
-        // Every group starts the block from silence, whatever the last block's size.
-        for (auto& g : m->groups_) {
-            std::fill_n(g->buffer_.begin(), floats, 0.0f);
-            g->fed_ = false;
-        }
+        for (auto& g : m->groups_) g->fed_ = false;
     }
+    // Every group starts the block from silence, whatever the last block's size: it is cleared
+    // over the whole block when it is first fed in it.
+    auto feed = [floats](AudioMixerGroup& g) {
+        if (!g.fed_) std::fill_n(g.buffer_.begin(), floats, 0.0f);
+        g.fed_ = true;
+    };
     AudioMixerGroup& mainMaster = main_->master();
     const std::int64_t blockStart = frames_.load(std::memory_order_relaxed);
     std::int64_t underruns = 0;
     for (AudioVoice* v : active_) {
+        if (!v->playing || v->paused) continue;
         AudioMixerGroup* g = v->group ? v->group : &mainMaster;
-        if (v->MixInto(std::span<float>(g->buffer_.data(), floats), blockStart, kSampleRate, underruns)) g->fed_ = true;
+        feed(*g);
+        v->MixInto(std::span<float>(g->buffer_.data(), floats), blockStart, kSampleRate, underruns);
     }
     if (underruns) underruns_.fetch_add(underruns, std::memory_order_relaxed);
     // The effect graph first: its master feeds a group of the main graph. A group that got
@@ -258,7 +262,7 @@ void AudioEngine::MixBlock(float* out, std::size_t frames) {
                     g.tailFrames_ = kEffectTail;
                 } else if (g.tailFrames_ > 0) {
                     g.tailFrames_ -= static_cast<std::int64_t>(frames);
-                    g.fed_ = true;  // its buffer is all zeros: the effect rings on
+                    feed(g);  // silence in: the effect rings on
                 }
             }
             if (!g.fed_) continue;
@@ -272,12 +276,20 @@ void AudioEngine::MixBlock(float* out, std::size_t frames) {
             if (!target && m == effects_.get()) target = effectOutput;
             if (target) {
                 float* t = target->buffer_.data();
-                for (std::size_t i = 0; i < floats; ++i) t[i] += block[i];
-                target->fed_ = true;
+                if (target->fed_) {
+                    for (std::size_t i = 0; i < floats; ++i) t[i] += block[i];
+                } else {
+                    std::copy_n(block.data(), floats, t);
+                    target->fed_ = true;
+                }
             }
         }
     }
-    std::copy_n(mainMaster.buffer_.begin(), floats, out);
+    if (mainMaster.fed_) {
+        std::copy_n(mainMaster.buffer_.begin(), floats, out);
+    } else {
+        std::fill_n(out, floats, 0.0f);
+    }
     frames_.store(blockStart + static_cast<std::int64_t>(frames), std::memory_order_release);
 }
 

@@ -156,7 +156,7 @@ bool AudioVoice::MixInto(std::span<float> dst, std::int64_t blockStart, int outp
     double pos = position;
     const auto len = static_cast<double>(length);
     std::int64_t i = offset;
-    for (; i < frames; ++i) {
+    while (i < frames) {
         if (pos >= len) {
             if (!loop || length == 0) {
                 playing = false;
@@ -165,17 +165,27 @@ bool AudioVoice::MixInto(std::span<float> dst, std::int64_t blockStart, int outp
                 break;
             }
             pos -= len;
+            continue;
         }
         if (r == w) {
             underruns += frames - i;
             if (i == offset) startFrame = std::max(startFrame, blockStart + frames);
             break;
         }
+        // A run without checks: up to the clip's end, the decoded frames and the ring's wrap.
         const std::size_t at = static_cast<std::size_t>(r % kRingFrames);
-        o[2 * i] += ringData[2 * at] * left;
-        o[2 * i + 1] += ringData[2 * at + 1] * right;
-        ++r;
-        pos += step;
+        const auto toEnd = static_cast<std::int64_t>(std::ceil((len - pos) / step));
+        const std::int64_t run = std::min({frames - i, static_cast<std::int64_t>(w - r),
+                                           static_cast<std::int64_t>(kRingFrames - at), std::max<std::int64_t>(toEnd, 1)});
+        const float* in = ringData + 2 * at;
+        float* to = o + 2 * i;
+        for (std::int64_t k = 0; k < run; ++k) {
+            to[2 * k] += in[2 * k] * left;
+            to[2 * k + 1] += in[2 * k + 1] * right;
+        }
+        i += run;
+        r += static_cast<std::uint64_t>(run);
+        pos += static_cast<double>(run) * step;
     }
     read.store(r, std::memory_order_release);
     position = pos;
