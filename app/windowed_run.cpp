@@ -1,3 +1,4 @@
+#include "backends/curl/curl_http_client.h"
 #include "windowed_run.h"
 
 #include <algorithm>
@@ -55,7 +56,7 @@ void ReaderKeys(HeadlessSession& session, const platform::InputState& input) {
     for (const platform::InputEvent& e : input.events()) {
         if (e.kind != platform::InputEvent::Kind::KeyReleased) continue;
         if (const int n = ChoiceKey(e.key); choosing && n > 0) {
-            if (static_cast<std::size_t>(n) <= adv.choice().shownTexts().size()) adv.choice().MakeChoice(n - 1);
+            adv.choice().NumberKey(n);
             return;
         }
         if (IsAdvanceKey(e.key) && !choosing && InputManager::I) InputManager::I->Raise(InputManager::EventAction::advanceText);
@@ -117,6 +118,8 @@ int RunWindowed(const RunOptions& options, std::ostream& out, std::ostream& err)
         devices.pointerPosition = [&input] { return input.mousePosition(); };
         devices.maxTextureSize = window->device().maxTextureSize();
         devices.interactive = true;
+        devices.http = std::make_unique<CurlHttpClient>();
+        devices.notice = [&err](const std::string& line) { err << "bramble: " << line << '\n'; };
         HeadlessSession session(options, [&out](const std::string& line) { out << line << '\n' << std::flush; },
                                 std::move(devices));
 

@@ -17,6 +17,7 @@
 #include "engine/engine_command_host.h"
 #include "media/assets/asset_cache.h"
 #include "media/assets/asset_io.h"
+#include "engine/engine_downloads.h"
 #include "media/assets/downloader.h"
 #include "media/assets/pk_main.h"
 #include "media/assets/util_text.h"
@@ -49,6 +50,7 @@
 #include "script/run_stack.h"
 #include "script/script_flags.h"
 #include "state/backlog.h"
+#include "engine/engine_saves.h"
 #include "state/save_data_file.h"
 #include "ui/input_manager.h"
 #include "ui/pad_map.h"
@@ -305,6 +307,7 @@ void EngineMain::BuildEnvironment() {
     downloader = self.GetComponent<AssetDownloader>();
     if (downloader == nullptr)
         downloader = sc.FindFirstOfType<AssetDownloader>(true);
+    downloads_ = std::make_unique<EngineDownloads>(*this);
     screenExpose = viewimg->gameObject().GetComponent<ScreenExpose>();
 
     // 3: the device language.
@@ -451,6 +454,8 @@ void EngineMain::BuildEnvironment() {
     // 16: saves and preferences (the options bind to the configuration screen now).
     savedata = std::make_unique<SaveDataFile>(app().persistentDataPath());
     voicebookmark = std::make_unique<VoiceBookmarkFile>();
+    saves = std::make_unique<EngineSaves>(*this);
+    saves->Attach();
     PrefUi ui;
     ui.scene = &sc;
     for (platform::GameObject* root : sc.roots()) {
@@ -484,6 +489,8 @@ void EngineMain::BuildEnvironment() {
     connections_.push_back(app().ConnectPause([this](bool paused) {
         if (paused)
             savedata->Autosave();
+        else if (downloader)
+            downloader->RetryDownloadIfPaused();
     }));
     if (InputManager* input = sc.FindFirstOfType<InputManager>(true)) {
         connections_.push_back(
@@ -496,6 +503,8 @@ void EngineMain::BuildEnvironment() {
 }
 
 void EngineMain::Teardown() noexcept {
+    if (saves)
+        saves->Detach();
     timers_.clear();
     CompositeTexturePool::SetFrameSource({});
     connections_.clear();

@@ -36,6 +36,7 @@
 namespace bramble {
 
 namespace platform {
+class HttpClient;
 class AppServices;
 class AssetPacks;
 class AssetPackRequest;
@@ -53,10 +54,12 @@ class Animator;
 class AnimatorList;
 class AssetCache;
 class AssetDownloader;
+class EngineDownloads;
 class AudioChannel;
 class Backlog;
 class EngineBridge;
 class EngineCommandHost;
+class EngineSaves;
 class EngineVideoHost;
 class EnginePrefs;
 class ImageComposite;
@@ -102,6 +105,10 @@ struct EngineEnvironment {
     std::vector<std::string> skipscripts;
     // A language chosen by the reader for this run (en 0 .. tc 3), over the stored preference.
     std::optional<std::int32_t> language;
+    // The network client the downloader fetches with; not owned. None: an offline run.
+    platform::HttpClient* http = nullptr;
+    // Lines for the reader beside the story (the app prints them); none: they are logged.
+    std::function<void(const std::string&)> notice;
     // The largest texture side the renderer can make.
     std::int32_t maxTextureSize = 4096;
     // Seconds between two tries of a failed asset-pack load.
@@ -289,6 +296,8 @@ class EngineMain : public platform::Component {
     platform::Event<platform::Vector2> UIAreaSizeChanged;
     std::unique_ptr<SaveDataFile> savedata;
     std::unique_ptr<VoiceBookmarkFile> voicebookmark;
+    // What the save files and the backlog act on (engine_saves.cpp).
+    std::unique_ptr<EngineSaves> saves;
     std::string defaultprefs;
     std::unique_ptr<EnginePrefs> prefs;
     platform::SysPause* syspause = nullptr;
@@ -383,6 +392,7 @@ class EngineMain : public platform::Component {
 
     EngineEnvironment env_;
     std::unique_ptr<EngineBridge> bridge_;
+    std::unique_ptr<EngineDownloads> downloads_;
     std::unique_ptr<EngineCommandHost> commandHost_;
     std::unique_ptr<EngineVideoHost> videoHost_;
     std::shared_ptr<const platform::PackagedAssets> packaged_;

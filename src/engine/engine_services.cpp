@@ -17,6 +17,7 @@
 #include "engine/game_view_size.h"
 #include "media/assets/asset_cache.h"
 #include "media/assets/asset_io.h"
+#include "engine/engine_downloads.h"
 #include "media/assets/downloader.h"
 #include "media/assets/pk_main.h"
 #include "media/assets/util_text.h"
@@ -385,7 +386,7 @@ platform::Task EngineMain::CoLoadAssetPackages() {
     NotifyUIAreaSizeChange(platform::Vector2(area.width, area.height));
     UIDefine::AllowSfx = true;
     if (downloader)
-        downloader->Init();
+        downloader->Init(*downloads_);
     app().ReportFullyDrawn();
     lateLoadDone_ = true;
 }

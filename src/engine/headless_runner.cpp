@@ -16,6 +16,7 @@
 #include "platform/render_device.h"
 #include "platform/scene.h"
 #include "platform/ui/event_system.h"
+#include "state/save_data_file.h"
 #include "screens/ui_adv.h"
 #include "ui/ui_flow.h"
 
@@ -99,6 +100,7 @@ HeadlessSession::HeadlessSession(const RunOptions& options, LineSink sink, Sessi
     if (options_.gameDir.empty() || !fs::is_directory(options_.gameDir, ec)) {
         throw IoError("no game folder at '" + options_.gameDir + "'");
     }
+    http_ = std::move(devices.http);
     services_ = devices.services ? std::move(devices.services) : MakeServices(options_);
     services_->Install();
     clock_ = std::make_unique<platform::ManualClock>();
@@ -114,6 +116,8 @@ HeadlessSession::HeadlessSession(const RunOptions& options, LineSink sink, Sessi
 
     EngineEnvironment env;
     env.app = &services_->appServices();
+    env.http = http_.get();
+    env.notice = std::move(devices.notice);
     env.language = options_.lang;
     env.skipscripts = objects_.skipscripts;
     env.controlHeld = std::move(devices.controlHeld);
@@ -201,7 +205,10 @@ std::optional<int> HeadlessSession::Reader() {
         if (e.lateLoadDone() && flow.top() == flow.titleMenu) {
             newGameStarted_ = true;
             try {
-                e.NewGame();
+                if (!options_.continueStory)
+                    e.NewGame();
+                else if (!e.savedata->LoadNewestFile() && flow.mode != UIFlow::RunState::game)
+                    return Fail("the newest save cannot be loaded: " + e.savedata->lastError());
             } catch (const std::exception& ex) {
                 return Fail(std::string("the new game cannot start: ") + ex.what());
             }
@@ -243,13 +250,16 @@ int HeadlessSession::Run() {
     }
 }
 
-int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
+int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err,
+                std::unique_ptr<platform::HttpClient> http) {
     int code = kExitError;
     std::string message;
     try {
-        HeadlessSession session(options, [&out](const std::string& line) {
-            out << line << '\n' << std::flush;
-        });
+        SessionDevices devices;
+        devices.http = std::move(http);
+        devices.notice = [&err](const std::string& line) { err << "bramble: " << line << '\n' << std::flush; };
+        HeadlessSession session(
+            options, [&out](const std::string& line) { out << line << '\n' << std::flush; }, std::move(devices));
         code = session.Run();
         message = session.message();
     } catch (const std::exception& e) {

@@ -15,6 +15,7 @@
 #include "engine/run_options.h"
 #include "platform/event.h"
 #include "platform/math.h"
+#include "platform/http.h"
 #include "platform/platform_services.h"
 #include "engine/scene_builder.h"
 
@@ -25,6 +26,7 @@ class AppServices;
 class Clock;
 class FrameDriver;
 class HeadlessAppServices;
+class HttpClient;
 class ManualClock;
 class PlatformServices;
 class Scene;
@@ -42,6 +44,10 @@ struct SessionDevices {
     // The reader clicks and chooses through the devices: the session does not click, and a choice
     // without an answer left in --choices waits.
     bool interactive = false;
+    // The network client of the downloader; none: an offline run.
+    std::unique_ptr<platform::HttpClient> http;
+    // Lines for the reader beside the story (the app prints them to standard error).
+    std::function<void(const std::string&)> notice;
 };
 
 // Exit codes of a run.
@@ -87,6 +93,7 @@ class HeadlessSession {
 
     RunOptions options_;
     LineSink sink_;
+    std::unique_ptr<platform::HttpClient> http_;
     std::unique_ptr<platform::PlatformServices> services_;
     std::unique_ptr<platform::ManualClock> clock_;
     std::unique_ptr<platform::Scene> scene_;
@@ -112,6 +119,7 @@ std::unique_ptr<platform::HeadlessAppServices> MakeRunAppServices(const RunOptio
 
 // The whole headless run of the `bramble` command: the story lines to `out`, a one-line message to
 // `err` when the run fails or reaches its frame limit. Returns the exit code.
-int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err);
+int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err,
+                std::unique_ptr<platform::HttpClient> http = nullptr);
 
 }  // namespace bramble

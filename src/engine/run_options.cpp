@@ -18,7 +18,7 @@ std::optional<int> LanguageFromName(std::string_view name) {
 
 std::string RunOptionsUsage() {
     return "usage: bramble --game DIR [--headless] [--lang en|jp|cn|tc] [--save-dir DIR]\n"
-           "               [--choices LIST] [--max-frames N] [--quit-after SECONDS]\n"
+           "               [--choices LIST] [--max-frames N] [--quit-after SECONDS] [--continue]\n"
            "\n"
            "  --game DIR        the game folder (system.dat, the packages and the asset pack)\n"
            "  --headless        run without a window or sound; print each text line as it is "
@@ -29,6 +29,8 @@ std::string RunOptionsUsage() {
            "                    option numbers separated by commas, 1 for the first option\n"
            "  --max-frames N    stop after N frames (exit code 3)\n"
            "  --quit-after S    ask to quit after S seconds, as the window's close button does\n"
+           "  --continue        at the title, go on from the newest save (a new game when there "
+           "is none)\n"
            "  --help            show this text\n"
            "\n"
            "Exit codes: 0 the story returned to the title, 1 an error, 3 the frame limit was "
@@ -76,6 +78,8 @@ ParsedRunOptions ParseRunOptions(const std::vector<std::string>& args) {
             o.help = true;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--continue") {
+            o.continueStory = true;
         } else if (a == "--game") {
             if (!value(o.gameDir))
                 return r;

@@ -17,6 +17,7 @@ struct RunOptions {
     std::vector<int> choices;               // --choices LIST: option numbers (1 = first), in order
     std::optional<std::int64_t> maxFrames;  // --max-frames N
     std::optional<double> quitAfterSeconds;  // --quit-after SECONDS: a quit request, as the close button
+    bool continueStory = false;             // --continue: at the title, go on from the newest save
     bool help = false;                      // --help
 };
 

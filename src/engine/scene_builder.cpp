@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "media/assets/downloader.h"
+#include "menus/ui_download.h"
 #include "media/audio/audio_channel.h"
 #include "media/image/screen_effects.h"
 #include "media/video/video.h"
@@ -189,12 +190,13 @@ SceneObjects BuildScene(platform::Scene& scene) {
     constexpr float kWindowBand = 300.0f;
     GameObject& window = BottomBandUI(scene, "window", s.advCanvas, kWindowBand);
     StretchedUI(scene, "bg", &window).AddComponent<platform::Image>().color = platform::Color(0.05f, 0.08f, 0.1f, 0.75f);
-    // The message in the band, the name plate above its left end.
-    GameObject& advText = SizedUI(scene, "ADVTEXT", s.advCanvas, Vector2(1500.0f, 200.0f));
-    advText.rectTransform()->SetAnchoredPosition(Vector2(0.0f, -400.0f));
+    // The message in the band (four lines of Japanese at its size), the name plate on the band's
+    // upper edge above its left end.
+    GameObject& advText = SizedUI(scene, "ADVTEXT", s.advCanvas, Vector2(1500.0f, 260.0f));
+    advText.rectTransform()->SetAnchoredPosition(Vector2(0.0f, -405.0f));
     AddText(advText).SetFontSize(44);
     GameObject& nameGrp = SizedUI(scene, "NameGrp", s.advCanvas, Vector2(400.0f, 60.0f));
-    nameGrp.rectTransform()->SetAnchoredPosition(Vector2(-550.0f, -260.0f));
+    nameGrp.rectTransform()->SetAnchoredPosition(Vector2(-550.0f, -245.0f));
     AddText(SizedUI(scene, "NAMETEXT", &nameGrp, Vector2(400.0f, 60.0f))).SetFontSize(40);
     GameObject& wndColor = BottomBandUI(scene, "WndColor", s.advCanvas, kWindowBand);
     wndColor.AddComponent<platform::RawImage>().color = platform::Color(0.0f, 0.0f, 0.0f, 0.5f);
@@ -216,6 +218,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
     dash.rectTransform()->SetAnchoredPosition(Vector2(0.0f, 170.0f));
     s.chapter = &chapterCard.AddComponent<UIChapter>();
     s.advmain = &s.advWndGrp->AddComponent<UIAdv>();
+    s.advmain->maxtextheight = advText.rectTransform()->sizeDelta().y;  // English shrinks to the box
     s.advmain->SetUIFlow(s.uiflow);
 
     // The choice menu: "Choice" > "choice0".."choice2", each with "text" and "selected".
@@ -226,7 +229,8 @@ SceneObjects BuildScene(platform::Scene& scene) {
         // The item's plate takes the pointer.
         item.AddComponent<platform::Image>().color = platform::Color(0.1f, 0.15f, 0.2f, 0.8f);
         item.AddComponent<platform::Button>();
-        AddText(SizedUI(scene, "text", &item, Vector2(1000.0f, 90.0f)));
+        // The option sits in the middle of its plate, inside a small margin.
+        AddText(SizedUI(scene, "text", &item, Vector2(960.0f, 82.0f))).SetAlignment(platform::TextAlignment::MiddleCenter);
         SizedUI(scene, "selected", &item, Vector2(90.0f, 90.0f));
     }
 
@@ -278,15 +282,24 @@ SceneObjects BuildScene(platform::Scene& scene) {
     flow.episodelist = &Screen(scene, "EpisodeList", uiArea);
     flow.download = &Screen(scene, "Download", uiArea);
     flow.downloadprompt = &Screen(scene, "DownloadPrompt", uiArea);
-    s.infotip = &SizedUI(scene, "InfoTip", &uiArea, Vector2(600.0f, 80.0f));
-    // The tip template: "tipobj" with its text "tx" and its "icon" (copied for each tip, kept hidden).
-    GameObject& tipobj = SizedUI(scene, "tipobj", s.infotip, Vector2(600.0f, 80.0f));
+    // The tips' space is the 1920 x 1080 frame, centred, where the stack positions lie.
+    s.infotip = &SizedUI(scene, "InfoTip", &uiArea, Vector2(kRefWidth, kRefHeight));
+    // The tip template: "tipobj", a plate with its text "tx" and its "icon" (copied for each tip,
+    // kept hidden). It starts at the first stack place, in the upper right; a plate is lower than
+    // the stack's step so stacked tips never overlap.
+    GameObject& tipobj = SizedUI(scene, "tipobj", s.infotip, Vector2(600.0f, 48.0f));
+    tipobj.rectTransform()->SetAnchoredPosition(Vector2(445.0f, 340.0f - 54.0f));
     tipobj.AddComponent<platform::CanvasGroup>();
-    AddText(SizedUI(scene, "tx", &tipobj, Vector2(560.0f, 60.0f)));
+    tipobj.AddComponent<platform::Image>().color = platform::Color(0.05f, 0.08f, 0.1f, 0.8f);
+    GameObject& tipText = SizedUI(scene, "tx", &tipobj, Vector2(530.0f, 44.0f));
+    tipText.rectTransform()->SetAnchoredPosition(Vector2(24.0f, 0.0f));
+    platform::Text& tipLabel = AddText(tipText);
+    tipLabel.SetFontSize(28);
+    tipLabel.SetAlignment(platform::TextAlignment::MiddleLeft);
     // Its icon, left of the text; the picture is the game's "ui/tip/tip".
-    GameObject& tipIcon = SizedUI(scene, "icon", &tipobj, Vector2(56.0f, 56.0f));
+    GameObject& tipIcon = SizedUI(scene, "icon", &tipobj, Vector2(40.0f, 40.0f));
     tipIcon.AddComponent<platform::Image>().preserveAspect = true;
-    tipIcon.rectTransform()->SetAnchoredPosition(Vector2(-332.0f, 0.0f));
+    tipIcon.rectTransform()->SetAnchoredPosition(Vector2(-272.0f, 0.0f));
     s.tips = &s.infotip->AddComponent<UITip>();
     flow.infotip = s.infotip;
     // Screens that start closed (the engine opens and wakes the others).
@@ -295,6 +308,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
                           s.choice}) {
         o->SetActive(false);
     }
+    BuildDownloadScreens(scene, *flow.download, *flow.downloadprompt, uiArea);
 
     // The movie's screen: its picture full screen; "VideoQuad" is the stand-in picture a movie
     // player hides while it plays. The movie hides the object when it starts.

@@ -189,10 +189,11 @@ CommandResult RunBramble(const std::string& args) {
 }
 
 // The command's own message lines ("bramble: ..."), beside any logged diagnostics.
+// The player's own lines on standard error, less the one every run without an asset server says.
 std::vector<std::string> Messages(const std::string& err) {
     std::vector<std::string> out;
     for (const std::string& line : SplitLines(err)) {
-        if (line.rfind("bramble: ", 0) == 0)
+        if (line.rfind("bramble: ", 0) == 0 && line.find("asset server was not reached") == std::string::npos)
             out.push_back(line);
     }
     return out;
