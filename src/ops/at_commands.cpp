@@ -561,13 +561,15 @@ void RegisterAudioCommands(ScriptCommands& c) {
         const AudioChannel::ChName name = ChannelByName(a[0]);
         const AudioEffect effect = EffectByName(a[1]);
         const auto parameters = at::ParseEffectParameters(a[2]);
-        if (name != AudioChannel::ChName::voice && name != AudioChannel::ChName::sfx0) {
-            // Only the first voice and sound-effect channels feed an effect mixer.
-            log::Error("SetAudioEffect: audio effects are not implemented for channel " + a[0]);
-            return true;
+        if (AudioChannel* ch = c.host().Channel(static_cast<std::int32_t>(name))) {
+            try {
+                MixerGroups::SetEffect(*ch, effect, parameters);
+            } catch (const std::invalid_argument& e) {
+                // Only the first voice and sound-effect channels feed an effect mixer; the
+                // channel still records the effect asked for.
+                log::Error(std::string("SetAudioEffect: ") + e.what());
+            }
         }
-        if (AudioChannel* ch = c.host().Channel(static_cast<std::int32_t>(name)))
-            MixerGroups::SetEffect(*ch, effect, parameters);
         return true;
     });
     c.AddAt("ResetAudioEffects", 0, [&c](const Args&) {
