@@ -128,6 +128,16 @@ UIFlowchart::NodePtr UIFlowchart::ReadGraph(const std::uint8_t* data, std::size_
     std::vector<NodePtr> nodes;
     nodes.reserve(count);
     for (std::uint16_t i = 0; i < count; ++i) nodes.push_back(std::make_shared<Node>());
+    // A refused file leaves no nodes behind: successors that lead back to each other would
+    // otherwise keep one another alive.
+    struct Unlink {
+        std::vector<NodePtr>& nodes;
+        bool keep = false;
+        ~Unlink() {
+            if (!keep)
+                for (const NodePtr& n : nodes) n->Successors.clear();
+        }
+    } unlink{nodes};
     for (std::uint16_t i = 0; i < count; ++i) {
         const std::uint16_t length = r.u16();
         const std::size_t start = r.position();
@@ -188,6 +198,7 @@ UIFlowchart::NodePtr UIFlowchart::ReadGraph(const std::uint8_t* data, std::size_
         r.seek(start + length);
     }
     CheckAcyclic(nodes);
+    unlink.keep = true;
     return nodes.empty() ? nullptr : nodes.front();
 }
 

@@ -170,6 +170,10 @@ TEST(SampleCache, AThousandSceneChangesKeepMemoryFlat) {
     EXPECT_TRUE(within(at1000->cacheMem, at10->cacheMem)) << at10->cacheMem << " KiB -> " << at1000->cacheMem << " KiB";
     EXPECT_TRUE(within(static_cast<double>(at1000->textures), static_cast<double>(at10->textures)))
         << at10->textures << " -> " << at1000->textures << " textures";
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in quarantine: resident memory says nothing here.
+    if (false)
+#endif
     EXPECT_TRUE(within(static_cast<double>(at1000->rss), static_cast<double>(at250->rss)))
         << at250->rss << " KiB -> " << at1000->rss << " KiB resident";
     EXPECT_GT(at10->cacheMem, 0);  // the cache was in use

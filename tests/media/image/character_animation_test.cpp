@@ -91,13 +91,15 @@ protected:
     }
     std::size_t CachedObjects() { return cache->animationRoot()->childCount(); }
 
-    platform::Scene scene;
-    ImageObj layer;
-    std::unique_ptr<AssetCache> cache;
+    // What the reader thread of a request reads outlives the scene (whose loaders hold the
+    // requests until they go).
     std::vector<std::uint8_t> rig = FaceRig();
     std::mutex mutex;
     std::condition_variable cv;
     bool open = true;
+    platform::Scene scene;
+    ImageObj layer;
+    std::unique_ptr<AssetCache> cache;
     std::int32_t language = 1;  // jp
     std::vector<std::string> unlocked;
     int clicks = 0;
