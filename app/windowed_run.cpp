@@ -10,6 +10,7 @@
 #include "backends/gl/gl_device.h"
 #include "backends/sdl/sdl_app_services.h"
 #include "backends/sdl/sdl_audio_device.h"
+#include "backends/sdl/sdl_pad.h"
 #include "backends/sdl/sdl_window.h"
 #include "engine/engine_main.h"
 #include "engine/headless_runner.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/event_system.h"
 #include "screens/ui_adv.h"
 #include "ui/input_manager.h"
+#include "ui/pad_map.h"
 #include "ui/ui_flow.h"
 
 namespace bramble {
@@ -28,7 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool IsAdvanceKey(const std::string& key) { return key == "Return" || key == "Space" || key == "Keypad Enter"; }
+static_assert(sdl::SdlPad::kFirstExtra == PadMap::kDpadUp, "the pad's d-pad and triggers follow the pad map's numbers");
 
 // The choice number of a key "1".."9" or "Keypad 1".."Keypad 9", else 0.
 int ChoiceKey(const std::string& key) {
@@ -48,7 +50,7 @@ void FeedEventSystem(const SceneObjects& objects, const platform::InputState& in
     if (input.wheelDelta() != 0.0f) events->AddScroll(input.wheelDelta());
 }
 
-// What the reader's keys of this frame do to the story (before the frame runs).
+// The choice keys of this frame (before the frame runs); the bound keys act through the input manager.
 void ReaderKeys(HeadlessSession& session, const platform::InputState& input) {
     UIAdv& adv = *session.objects().advmain;
     const bool choosing = adv.hasChoice() && adv.choice().active();
@@ -58,12 +60,11 @@ void ReaderKeys(HeadlessSession& session, const platform::InputState& input) {
             if (static_cast<std::size_t>(n) <= adv.choice().shownTexts().size()) adv.choice().MakeChoice(n - 1);
             return;
         }
-        if (IsAdvanceKey(e.key) && !choosing && InputManager::I) InputManager::I->Raise(InputManager::EventAction::advanceText);
     }
 }
 
-// A click the interface did not take (after the frame ran its pointer events): on the text window
-// it advances as the window's own click does; elsewhere it is the game view's click.
+// A click the interface did not take (after the frame ran its pointer events) while the text window
+// is hidden: the game view's click.
 void ReaderClicks(HeadlessSession& session, const platform::InputState& input) {
     const SceneObjects& objects = session.objects();
     UIAdv& adv = *objects.advmain;
@@ -72,9 +73,8 @@ void ReaderClicks(HeadlessSession& session, const platform::InputState& input) {
     for (const platform::InputEvent& e : input.events()) {
         if (e.kind != platform::InputEvent::Kind::ButtonReleased) continue;
         EngineMain& engine = session.engine();
-        if (adv.advcanvas() && adv.advcanvas()->activeInHierarchy()) {
-            if (e.button == 0) engine.UserInputClick();
-        } else {
+        // On the shown text window the window's own swipe watcher turns a press into a click.
+        if (!(adv.advcanvas() && adv.advcanvas()->activeInHierarchy())) {
             PointerClick click;
             click.button = e.button;
             engine.ClickADV(click);
@@ -113,6 +113,15 @@ int RunWindowed(const RunOptions& options, std::ostream& out, std::ostream& err)
         devices.services = std::make_unique<platform::PlatformServices>(std::move(app),
                                                                         std::make_unique<platform::DevicePerformance>());
         platform::InputState& input = window->input();
+        InputManager::SetInput(&input);
+        struct InputReset {
+            ~InputReset() {
+                InputManager::SetInput(nullptr);
+                PadMap::SetJoystickSource(nullptr);
+            }
+        } inputReset;
+        auto pad = std::make_shared<sdl::SdlPad>();
+        PadMap::SetJoystickSource([pad](std::int32_t number) { return pad->Down(number); });
         devices.controlHeld = [&input] { return input.GetKey("Left Ctrl") || input.GetKey("Right Ctrl"); };
         devices.pointerPosition = [&input] { return input.mousePosition(); };
         devices.maxTextureSize = window->device().maxTextureSize();

@@ -97,6 +97,16 @@ class EngineBridge final : public ScriptEnginePort,
     void OpenSysMenu(bool show) override;
     void QuickLoad() override;
     void PlaySfx(std::string_view name) override;
+    // The controls' part (engine_bridge_controls.cpp).
+    bool TakeBacklogRequest() override;
+    void FinishAllAnimators() override;
+    void HideNamePlate() override;
+    void ExecEntry(std::int32_t eidx) override;
+    bool Autosave() override;
+    bool ScriptRunSingle() const override;
+    void PlaySysVoice(std::string_view name) override;
+    bool PromptEnabled(Prompt p) const override;
+    void DisablePrompt(Prompt p) override;
 
     // UIAdv::Host
     void ClickADV(bool checkAdvVis) override;
@@ -108,6 +118,22 @@ class EngineBridge final : public ScriptEnginePort,
     bool StopSkipPostChoice() const override;
     bool LineHasRead() const override;
     void SetTextWait(ObjTiming* timer, std::weak_ptr<void> life) override;
+    // The text window's controls (engine_bridge_controls.cpp).
+    void ToggleAutoMode() override;
+    void ToggleSkipMode() override;
+    void QuickSave() override;
+    void QuickVBookmark() override;
+    void JumpToPrev(std::int32_t target) override;
+    void JumpToNext(std::int32_t target) override;
+    std::int32_t SkipMode() const override;
+    bool AutoMode() const override;
+    bool SkipAll() const override;
+    std::optional<float> AutoWaitProgress() const override;
+    VoiceState Voice(std::int32_t slot) const override;
+    void PlayVoice(const std::string& file, std::int32_t slot) override;
+    bool SysMenuVisible() const override;
+    bool ModePanelVisible() const override;
+    void WindowReloaded() override;
 
     // ScriptOps::Host
     UIAdv* TextWindow() override;

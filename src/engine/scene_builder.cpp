@@ -3,6 +3,7 @@
 #include "platform/ui/event_system.h"
 
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "media/assets/downloader.h"
@@ -21,6 +22,7 @@
 #include "screens/ui_adv_mode.h"
 #include "screens/ui_chapter.h"
 #include "ui/input_manager.h"
+#include "ui/ui_confirm.h"
 #include "ui/ui_flow.h"
 
 namespace bramble {
@@ -121,6 +123,42 @@ void BuildRadio(Scene& scene, GameObject& page, std::string_view id) {
 // A screen object of the stack: an interface object stretched over the UI area.
 GameObject& Screen(Scene& scene, std::string name, GameObject& uiArea) { return StretchedUI(scene, std::move(name), &uiArea); }
 
+// The confirm dialog: "SysConfirm" (its canvas) > "confirmgrp" with its plate, the caption "text",
+// the buttons "yes" and "no" and the checkbox "skipcheckbox" ("check", "label"). A definition file
+// gives the plate and buttons their pictures when the game has one.
+void BuildConfirmDialog(Scene& scene, GameObject& sysConfirm, UIFlow& flow) {
+    sysConfirm.AddComponent<platform::CanvasGroup>();
+    GameObject& grp = SizedUI(scene, "confirmgrp", &sysConfirm, Vector2(960.0f, 440.0f));
+    grp.AddComponent<platform::Image>().color = platform::Color(0.08f, 0.1f, 0.14f, 0.92f);
+    GameObject& text = SizedUI(scene, "text", &grp, Vector2(860.0f, 160.0f));
+    text.rectTransform()->SetAnchoredPosition(Vector2(0.0f, 100.0f));
+    AddText(text).SetFontSize(44);
+    for (const auto& [name, x, colour] : {std::tuple{"yes", -170.0f, platform::Color(0.3f, 0.62f, 0.36f, 1.0f)},
+                                          std::tuple{"no", 170.0f, platform::Color(0.66f, 0.3f, 0.28f, 1.0f)}}) {
+        GameObject& b = SizedUI(scene, name, &grp, Vector2(240.0f, 90.0f));
+        b.rectTransform()->SetAnchoredPosition(Vector2(x, -40.0f));
+        auto& image = b.AddComponent<platform::Image>();
+        image.color = colour;
+        b.AddComponent<platform::Button>().SetTargetGraphic(&image);
+    }
+    GameObject& box = SizedUI(scene, "skipcheckbox", &grp, Vector2(600.0f, 60.0f));
+    box.rectTransform()->SetAnchoredPosition(Vector2(0.0f, -160.0f));
+    auto& boxImage = box.AddComponent<platform::Image>();
+    boxImage.color = platform::Color(1.0f, 1.0f, 1.0f, 0.0f);  // takes the pointer, draws nothing
+    auto& toggle = box.AddComponent<platform::Toggle>();
+    toggle.SetTargetGraphic(&boxImage);
+    GameObject& check = SizedUI(scene, "check", &box, Vector2(44.0f, 44.0f));
+    check.rectTransform()->SetAnchoredPosition(Vector2(-270.0f, 0.0f));
+    auto& mark = check.AddComponent<platform::Image>();
+    mark.color = platform::Color(0.92f, 0.86f, 0.6f, 1.0f);
+    toggle.SetGraphic(&mark);
+    GameObject& label = SizedUI(scene, "label", &box, Vector2(500.0f, 60.0f));
+    label.rectTransform()->SetAnchoredPosition(Vector2(30.0f, 0.0f));
+    AddText(label).SetFontSize(32);
+    grp.AddComponent<UIConfirm>().SetUIFlow(&flow);
+    sysConfirm.SetActive(false);  // until a prompt opens
+}
+
 }  // namespace
 
 SceneObjects BuildScene(platform::Scene& scene) {
@@ -179,16 +217,13 @@ SceneObjects BuildScene(platform::Scene& scene) {
 
     GameObject& uiArea = *s.uiArea;
 
-    // The text window: "AdvWndGrp" > "AdvCanvas" > "window" ("bg"), "ADVTEXT", "NameGrp"
-    // ("NAMETEXT"), "WndColor".
+    // The text window: "AdvWndGrp" > "AdvCanvas" > "ADVTEXT", "NameGrp" ("NAMETEXT"), "WndColor".
     s.advWndGrp = &Screen(scene, "AdvWndGrp", uiArea);
     s.advCanvas = &StretchedUI(scene, "AdvCanvas", s.advWndGrp);
     s.advCanvas->AddComponent<platform::CanvasGroup>();
-    // Until a window definition places them, the window's picture and tint sit in a band across the
-    // bottom of the screen.
+    // The window's picture ("window" > "bg"), buttons and indicators come from its definition; the
+    // tint sits in a band across the bottom of the screen.
     constexpr float kWindowBand = 300.0f;
-    GameObject& window = BottomBandUI(scene, "window", s.advCanvas, kWindowBand);
-    StretchedUI(scene, "bg", &window).AddComponent<platform::Image>().color = platform::Color(0.05f, 0.08f, 0.1f, 0.75f);
     // The message in the band, the name plate above its left end.
     GameObject& advText = SizedUI(scene, "ADVTEXT", s.advCanvas, Vector2(1500.0f, 200.0f));
     advText.rectTransform()->SetAnchoredPosition(Vector2(0.0f, -400.0f));
@@ -271,6 +306,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
     flow.vbookmark = &Screen(scene, "VBookmark", uiArea);
     flow.backlog = &Screen(scene, "Backlog", uiArea);
     flow.sysConfirm = &Screen(scene, "SysConfirm", uiArea);
+    BuildConfirmDialog(scene, *flow.sysConfirm, flow);
     flow.galleryCg = &Screen(scene, "GalleryCG", uiArea);
     flow.galleryMusic = &Screen(scene, "GalleryMusic", uiArea);
     flow.galleryChar = &Screen(scene, "GalleryChar", uiArea);

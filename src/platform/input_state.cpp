@@ -1,5 +1,7 @@
 #include "platform/input_state.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 namespace bramble::platform {
@@ -51,9 +53,15 @@ void InputState::ButtonUp(std::int32_t button) {
 void InputState::Wheel(float steps) {
     if (steps == 0.0f) return;
     wheel_ += steps;
+    // Smooth wheels and touchpads send parts of a notch: the event comes with each whole notch.
+    if ((notchRemainder_ > 0.0f) != (steps > 0.0f)) notchRemainder_ = 0.0f;
+    notchRemainder_ += steps;
+    const float notches = std::trunc(notchRemainder_);
+    if (notches == 0.0f) return;
+    notchRemainder_ -= notches;
     InputEvent e;
     e.kind = InputEvent::Kind::Scroll;
-    e.delta = steps;
+    e.delta = notches;
     e.position = mouse_;
     events_.push_back(std::move(e));
 }

@@ -31,7 +31,7 @@ struct InputEvent {
     Kind kind = Kind::KeyReleased;
     std::string key;         // KeyReleased
     std::int32_t button = 0;  // ButtonReleased: 0 left, 1 right, 2 middle
-    float delta = 0.0f;       // Scroll: wheel steps, up positive
+    float delta = 0.0f;       // Scroll: whole wheel notches, up positive
     Vector2 position;         // where the pointer was
 };
 
@@ -74,6 +74,7 @@ private:
     bool buttonsDown_[3] = {false, false, false};
     bool buttonsUp_[3] = {false, false, false};
     float wheel_ = 0.0f;
+    float notchRemainder_ = 0.0f;  // a part of a notch turned so far
     std::vector<Touch> touches_;
     std::vector<InputEvent> events_;
 };

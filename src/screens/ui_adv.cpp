@@ -9,6 +9,7 @@
 #include "media/image/image_obj.h"
 #include "platform/render.h"
 #include "platform/text/font.h"
+#include "platform/ui/event_system.h"
 #include "platform/widgets.h"
 #include "screens/ui_chapter.h"
 #include "ui/pad_map.h"
@@ -52,7 +53,10 @@ const std::array<UIAdv::FitStep, 8> UIAdv::kFitSteps = {{
 }};
 
 UIAdv::UIAdv() = default;
-UIAdv::~UIAdv() = default;
+UIAdv::~UIAdv() {
+    // The definitions' click guard stops telling this window's swipe watcher about used presses.
+    if (controlsReady_) UIEnvironment::gestureDispatched = nullptr;
+}
 
 void UIAdv::InitUI() {
     if (initDone_) return;
@@ -64,17 +68,25 @@ void UIAdv::InitUI() {
     advtextWidget_ = TextOf(advcanvas_ ? advcanvas_->Find("ADVTEXT") : nullptr);
     namegrp_ = advcanvas_ ? advcanvas_->Find("NameGrp") : nullptr;
     nametextWidget_ = TextOf(namegrp_ ? namegrp_->Find("NAMETEXT") : nullptr);
+    // The window's picture, buttons and indicators come from its definition.
+    ReadWindowDefinition();
     if (platform::GameObject* window = advcanvas_ ? advcanvas_->Find("window") : nullptr) {
         bggrp_ = window->GetComponent<platform::CanvasGroup>();
         if (!bggrp_) bggrp_ = &window->AddComponent<platform::CanvasGroup>();
         bggrp_->blocksRaycasts = false;
-        if (platform::GameObject* bg = window->Find("bg")) advbg_ = bg->GetComponent<platform::Image>();
+        if (platform::GameObject* bg = window->Find("bg")) {
+            advbg_ = bg->GetComponent<platform::Image>();
+            // The plate's picture is sampled clamped at its edges.
+            if (advbg_) advbg_->material = std::make_shared<platform::Material>(platform::Shader::Find("TexForceClamp"), "bg");
+        }
+        if (!window->GetComponent<platform::RectMask2D>()) window->AddComponent<platform::RectMask2D>();
         // The tint goes behind the text: under the window, just above its picture.
         if (platform::GameObject* tint = advcanvas_->Find("WndColor"); tint && tint->parent() != window) {
             tint->SetParent(window, true);
             tint->SetSiblingIndex(1);
         }
     }
+    AdjustForAspectRatio();
     // The scene's own sizes: the Japanese font keeps them.
     if (advtextWidget_) {
         sceneFontSize_ = advtextWidget_->fontSize();
@@ -358,14 +370,7 @@ void UIAdv::UIAreaSizeChanged(float w, float h) {
         const float z = speakerThumb_ ? speakerThumb_->group.transform().localPosition().z : t.localPosition().z;
         t.SetLocalPosition(platform::Vector3(w / 2.0f - 65.0f, ClickGlyphY(w, h), z));
     }
-}
-
-void UIAdv::FrameProcesses() {
-    if (!choice_ || !choice_->active()) return;
-    if (PadMap::GetButton(PadMap::PadButton::Up, true)) choice_->Navigate(-1);
-    if (PadMap::GetButton(PadMap::PadButton::Down, true)) choice_->Navigate(1);
-    choice_->FrameActions();
-    if (PadMap::GetButtonByAction(PadMap::Action::Enter, true)) choice_->Submit();
+    MaskSpeakerThumbnail();
 }
 
 bool UIAdv::shown() const { return advcanvas_ != nullptr && advcanvas_->activeInHierarchy(); }

@@ -21,6 +21,8 @@
 #include "platform/transform.h"
 #include "screens/adv_choice.h"
 #include "screens/text_fader.h"
+#include "ui/mouse_gestures.h"
+#include "ui/ui_define.h"
 
 namespace bramble {
 
@@ -28,6 +30,7 @@ namespace platform {
 class CanvasGroup;
 class Font;
 class Image;
+class Button;
 class Text;
 }  // namespace platform
 
@@ -67,6 +70,39 @@ public:
         // The engine's text wait becomes `timer` (a fade-in animator's own timer) while `life`
         // lasts; once it expires the wait counts as ended.
         virtual void SetTextWait(ObjTiming* /*timer*/, std::weak_ptr<void> /*life*/) {}
+
+        // The window's controls (its buttons, keys, wheel, pad and swipe).
+        virtual void ToggleAutoMode() {}
+        virtual void ToggleSkipMode() {}
+        virtual void QuickSave() {}
+        virtual void QuickVBookmark() {}
+        // target: the script's jump conditions (Choice 1, Scene 2, or both).
+        virtual void JumpToPrev(std::int32_t /*target*/) {}
+        virtual void JumpToNext(std::int32_t /*target*/) {}
+        virtual void UserInputClick() {}
+        // 0 off, above 0 on.
+        virtual std::int32_t SkipMode() const { return 0; }
+        virtual bool AutoMode() const { return false; }
+        virtual bool SkipAll() const { return false; }
+        // A single script runs alone (a replay): nothing is saved, loaded or jumped to.
+        virtual bool ScriptRunSingle() const { return false; }
+        // The auto-mode wait's progress 0..1 while its timer exists.
+        virtual std::optional<float> AutoWaitProgress() const { return std::nullopt; }
+        // Voice slot 0..7 (channels 2 to 9).
+        struct VoiceState {
+            bool targetActive = false;
+            bool playing = false;
+            float pos = 0.0f;
+            float length = 0.0f;
+            std::string file;
+        };
+        virtual VoiceState Voice(std::int32_t /*slot*/) const { return {}; }
+        // Plays `file` again on voice slot `slot` through the voice operation.
+        virtual void PlayVoice(const std::string& /*file*/, std::int32_t /*slot*/) {}
+        virtual bool SysMenuVisible() const { return false; }
+        virtual bool ModePanelVisible() const { return false; }
+        // The window definition was read again for another language.
+        virtual void WindowReloaded() {}
     };
 
     // One shown line.
@@ -155,11 +191,58 @@ public:
     void UIAreaSizeChanged(float w, float h);
     static float ClickGlyphY(float w, float h);
 
-    // Per-frame work: the choice menu's highlight follows the selection; the pad's Up and Down
-    // move it and Enter takes it.
+    // Per-frame work in game: the pad, the keys and wheel, the choice menu's highlight, the
+    // voice meter and the swipe gesture (only while the window is shown).
     void FrameProcesses();
-    // The auto-mode wait indicator starts.
-    void AutoWaitStarted() { autoWaitIndicator_ = true; }
+
+    // The window's definition "window.csv": read once (InitUI), its elements bound to their
+    // actions. A missing definition is logged and a plain window is built instead; one without
+    // the "skip" or "auto" indicator is logged and the indicators stay unbound.
+    void ReadWindowDefinition();
+    // The language reload of the definition: the line and the fonts again.
+    void ReinitUI();
+    // The window's children follow the bottom edge of a screen of another shape.
+    void AdjustForAspectRatio();
+    // The speaker thumbnail's lower cut-off for the screen (pixels).
+    void MaskSpeakerThumbnail();
+    float speakerThumbCutoff() const { return speakerThumbCutoff_; }
+    void OpenMenu(bool open);
+    void ToggleMenu();
+    void MoveMenuGrp(float menubtnx);
+    bool menuOpen() const;
+    void AdvOpenBacklog();
+    void AdvOpenFlowchart();
+    void AdvOpenModePanel();
+    void AdvHideModePanel();
+    void AdvOpenSysMenu();
+    void AdvHideSysMenu();
+    void ReplayVoice();
+    // The current line is read, or the skip-all preference is on.
+    bool CanSkip() const;
+    // The pad, keys and wheel of this frame while the game screen is on top.
+    void PadInput();
+    void RawInput();
+    // Voice meter.
+    void VoiceStarted();
+    void VoiceEnded();
+    void ShowVoiceProgress();
+    void HideVoiceProgress();
+    void DisableVoiceProgress();
+    void UpdateVoiceProgress();
+    float voiceProgressFill() const;
+    bool voicePlaying = false;
+    bool voiceProgressShown = false;
+    // showProgressMeter: a constant, off on this system.
+    bool showProgressMeter = false;
+    // The definition's elements (null before InitUI or when it could not be read).
+    UIDefine* windowDefinition() const { return uid_.get(); }
+    platform::GameObject* menugrp() const { return menugrp_; }
+    platform::GameObject* skipicon() const { return skipicon_; }
+    platform::GameObject* autoicon() const { return autoicon_; }
+    platform::GameObject* voiceProgressGroup() const { return voiceProgressGroup_; }
+    MouseGestures& gestures() { return gestures_; }
+    // The auto-mode wait starts: the meter shows the wait.
+    void AutoWaitStarted();
     bool autoWaitIndicator() const { return autoWaitIndicator_; }
 
     // The message now shown (empty after ClearText), in the current language.
@@ -187,12 +270,43 @@ public:
     AdvChoice& choice();
     bool hasChoice() const { return choice_.has_value(); }
 
+    // The backlog was asked for from this window and not yet opened; taking it clears it.
+    bool TakeBacklogRequest() {
+        const bool was = reqBacklog;
+        reqBacklog = false;
+        return was;
+    }
+
     bool advHideForced = false;
+    bool reqBacklog = false;
     bool speakerThumbNormallyShown = false;
     // The animators of the window's fades.
     static constexpr float kFadeTime = 0.17f;
 
 private:
+    void BindWindowElements();
+    void BuildPlainWindow();
+    void GetSkipAutoSprites();
+    void SetupControls();
+    void SetLabel(platform::Image* sprite);
+    void AdvBtn_Update();
+
+    std::unique_ptr<UIDefine> uid_;
+    platform::GameObject* menugrp_ = nullptr;
+    platform::Image* menubtn_ = nullptr;
+    platform::Image* closebtn_ = nullptr;
+    platform::Button* skipbtn_ = nullptr;
+    platform::GameObject* skipicon_ = nullptr;
+    platform::GameObject* autoicon_ = nullptr;
+    platform::Image* voiceProgressLabel_ = nullptr;
+    platform::GameObject* voiceProgressGroup_ = nullptr;
+    platform::Image* spriteVoiceProgress_ = nullptr;
+    platform::Image* spriteAutoVoiceProgress_ = nullptr;
+    platform::Image* spriteAutoWait_ = nullptr;
+    platform::Image* voiceProgressFill_ = nullptr;
+    MouseGestures gestures_;
+    float speakerThumbCutoff_ = 0.0f;
+    bool controlsReady_ = false;
     Host* host_ = nullptr;
     UIFlow* uiflow_ = nullptr;
     bool initDone_ = false;

@@ -1,7 +1,5 @@
 #include "ui/pad_map.h"
 
-#include <stdexcept>
-
 namespace bramble {
 
 std::map<PadMap::Action, PadMap::PadButton> PadMap::padact_;
@@ -19,6 +17,8 @@ void PadMap::Init() {
         {PadButton::A, 0},  {PadButton::B, 1},     {PadButton::X, 2},  {PadButton::Y, 3},
         {PadButton::LB, 4}, {PadButton::RB, 5},    {PadButton::Back, 6}, {PadButton::Start, 7},
         {PadButton::LS, 8}, {PadButton::RS, 9},    {PadButton::PS, 12}, {PadButton::TP, 13},
+        {PadButton::Up, kDpadUp}, {PadButton::Down, kDpadDown}, {PadButton::Left, kDpadLeft},
+        {PadButton::Right, kDpadRight}, {PadButton::LT, kLeftTrigger}, {PadButton::RT, kRightTrigger},
     };
     btnstate_.clear();
     for (const auto& [button, key] : padbtn_) {
@@ -70,10 +70,9 @@ void PadMap::CapturePressedButtons() {
 
 bool PadMap::ShouldIgnorePress(Action action) {
     auto it = padact_.find(action);
-    if (it == padact_.end()) throw std::out_of_range("The pad action has no button");
+    if (it == padact_.end()) return false;
     auto state = btnstate_.find(it->second);
-    if (state == btnstate_.end()) throw std::out_of_range("The pad action's button has no state");
-    return state->second.IgnoreNextPress;
+    return state != btnstate_.end() && state->second.IgnoreNextPress;
 }
 
 const PadMap::ButtonState* PadMap::State(PadButton button) {

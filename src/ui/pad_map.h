@@ -24,7 +24,12 @@ public:
         bool IgnoreNextPress = false;
     };
 
-    // Whether a joystick button (by its number on the first pad) is down now.
+    // Numbers of the first pad's inputs. Buttons 0..13 follow the pad's button numbering; the
+    // d-pad and the two triggers (axes on most pads, read as pressed past half way) come after.
+    static constexpr std::int32_t kDpadUp = 20, kDpadDown = 21, kDpadLeft = 22, kDpadRight = 23;
+    static constexpr std::int32_t kLeftTrigger = 24, kRightTrigger = 25;
+
+    // Whether a joystick input (by its number above) is down now.
     using JoystickSource = std::function<bool(std::int32_t joystickButton)>;
 
     // Builds the tables and one state per mapped button (all released).
@@ -41,7 +46,8 @@ public:
     static bool GetButtonByAction(Action action, bool once);
     // Every button ignores its next press when its joystick button is down right now.
     static void CapturePressedButtons();
-    // Throws std::out_of_range for an action whose button has no state.
+    // Whether the action's button ignores its next press; false for an action or button
+    // without a state.
     static bool ShouldIgnorePress(Action action);
     static const ButtonState* State(PadButton button);
 

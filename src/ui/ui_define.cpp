@@ -365,6 +365,7 @@ void UIDefine::ResetForTests() {
 
 GameObject& UIDefine::InitObj(std::string_view name, float x, float y, float z, RectTransform& parent) {
     GameObject& o = parent.scene().CreateUIObject(std::string(name), &parent.gameObject());
+    o.SetLayer(parent.gameObject().layer());  // drawn by the camera that draws its screen
     RectTransform& rt = *o.rectTransform();
     rt.SetAnchorMin(Vector2(0, 1));
     rt.SetAnchorMax(Vector2(0, 1));

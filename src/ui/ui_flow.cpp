@@ -246,28 +246,13 @@ void UIFlow::PromptQuit() {
     host_->QuitGame();
 }
 
-void UIFlow::PromptQuickload() {
-    log::InfoOnce("The quick-load prompt is not built yet; nothing is loaded.");
-}
-
 void UIFlow::OpenGame() {
     mode = RunState::game;
     if (host_) host_->ClearScriptRunSingle();
-    while (uiQ_.size() > 1) {
-        const std::size_t before = uiQ_.size();
-        ReturnScreen(false);
-        if (uiQ_.size() == before) {
-            // A screen that refuses the back action is closed anyway: the game screen replaces
-            // everything, and the back action would refuse it for ever.
-            platform::GameObject* blocked = uiQ_.back();
-            const TransitionType transition = exQ_.back();
-            uiQ_.pop_back();
-            exQ_.pop_back();
-            HideScreen(*blocked, transition);
-        }
-    }
+    PopToBottom(false);
     if (adv) {
         JumpScreen(*adv, TransitionType::none);
+        if (platform::EventSystem* es = platform::EventSystem::current()) es->SetSelectedGameObject(nullptr);
         adv->SetActive(false);
     }
 }
@@ -288,13 +273,21 @@ void UIFlow::OpenTitleMenu(bool allowdelay) {
     }
     mode = RunState::title;
     if (allowdelay && isActiveAndEnabled()) {
-        StartTask(WaitThen(wait, [this] { ShowTitleNow(); }));
+        // One wait for the title at a time: a second request while it waits changes nothing.
+        if (titlePending_) return;
+        titlePending_ = true;
+        StartTask(WaitThen(wait, [this] {
+            titlePending_ = false;
+            ShowTitleNow();
+        }));
     } else {
         ShowTitleNow();
     }
 }
 
 void UIFlow::ShowTitleNow() {
+    // The title is the only screen of the title mode: whatever the game left above the bottom goes.
+    PopToBottom(false);
     if (titleMenu) JumpScreen(*titleMenu, TransitionType::none);
     if (host_) host_->ShowTitleMenu();
 }
@@ -309,16 +302,6 @@ void UIFlow::OpenGalleryReplay(bool jump, TransitionType tx) {
         }
     }
     if (host_) host_->ShowReplayGallery();
-}
-
-void UIFlow::OpenOptions(bool jump) {
-    if (host_) host_->HideTextWindow(false, true);
-    if (!sysConfig) return;
-    if (jump) {
-        JumpScreen(*sysConfig, TransitionType::txf);
-    } else {
-        CallScreen(*sysConfig, true, TransitionType::txf);
-    }
 }
 
 void UIFlow::OpenModePanel() {

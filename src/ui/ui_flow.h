@@ -5,13 +5,16 @@
 // individual screens, and how the 1920 x 1080 UI area follows the screen.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/event.h"
 #include "platform/scene.h"
+#include "platform/task.h"
 #include "platform/transform.h"
+#include "prefs/prompt.h"
 
 namespace bramble {
 
@@ -61,6 +64,29 @@ public:
         virtual void QuickLoad() {}
         // Plays a UI sound ("sys/" + name on the system channel).
         virtual void PlaySfx(std::string_view /*name*/) {}
+        // What the screens are told once they are open.
+        virtual void ShowBacklog() {}
+        virtual void ShowCgGallery(bool /*reset*/) {}
+        virtual void ShowSpriteGallery() {}
+        virtual void ShowMusicGallery() {}
+        // The shared slot screen's save (true) or load behaviour is enabled, the other disabled.
+        virtual void EnableSlotScreen(bool /*save*/) {}
+        virtual void EnableEpisodeSelect() {}
+        // The text window's backlog request: whether it still stands; taking it clears it.
+        virtual bool TakeBacklogRequest() { return true; }
+        // Every running animator ends at once (not forced).
+        virtual void FinishAllAnimators() {}
+        virtual void HideNamePlate() {}
+        // Restores backlog entry `eidx` (negative: from the end).
+        virtual void ExecEntry(std::int32_t /*eidx*/) {}
+        virtual bool Autosave() { return false; }
+        // The engine runs one script alone (a replay): nothing may be saved or loaded.
+        virtual bool ScriptRunSingle() const { return false; }
+        // A system voice on voice channel 0 ("titleback", "save", "load").
+        virtual void PlaySysVoice(std::string_view /*name*/) {}
+        // The stored "ask" switch of a prompt, and turning it off (stored with the preferences).
+        virtual bool PromptEnabled(Prompt /*p*/) const { return true; }
+        virtual void DisablePrompt(Prompt /*p*/) {}
     };
 
     UIFlow();
@@ -107,14 +133,50 @@ public:
     void WakeInitObjects(bool mode);
     // Lets the quit through and quits (no confirmation).
     void PromptQuit();
-    // Asks before a quick load. The confirm prompt is not built yet: nothing happens (said once).
+    // Asks dialog_qload; on yes the newest quick save is loaded.
     void PromptQuickload();
+    // Outside the game: the title at once. In game: asks dialog_title; on yes autosaves and opens
+    // the title with its delay.
+    void PromptTitle();
+
+    // The confirm prompt: opens the dialog on `sysConfirm` for `message` (skipped, answering yes
+    // at once, with `skipPrompt` or when the prompt's switch is off) and starts `waiting`, which
+    // should wait until the dialog is closed (WaitForConfirm) and read GetConfirmRetVal. Nothing
+    // happens while a prompt is open. Returns whether the prompt was opened.
+    bool OpenConfirm(Prompt message, std::function<platform::Task()> waiting, bool skipPrompt = false);
+    // The last answer: 1 yes, 0 no, -1 none (or no dialog to ask).
+    std::int32_t GetConfirmRetVal() const;
+    // Awaitable: the confirm dialog is closed.
+    platform::WaitUntil WaitForConfirm() const;
+    // Opens a prompt and runs `onYes` once it closed with yes.
+    bool Confirm(Prompt message, std::function<void()> onYes, bool skipPrompt = false);
 
     // Openers.
     void OpenGame();
     void OpenTitleMenu(bool allowdelay = true);
     void OpenGalleryReplay(bool jump = false, TransitionType tx = TransitionType::txf);
     void OpenOptions(bool jump = false);
+    void OpenLoadMenu(bool jump = false);
+    // Game mode only.
+    void OpenSaveMenu(bool jump = false);
+    void OpenQLoadMenu(bool jump = false);
+    void OpenVoiceBookmarks(bool jump = false);
+    void OpenGalleryCG(bool jump = false, bool reset = true);
+    void OpenSpriteGallery(bool jump = false);
+    void OpenGalleryMusic();
+    void OpenFlowchart(bool jump = false);
+    void OpenEpisodeSelect();
+    // After 0.2 s, while the text window's request still stands: all animators end, the backlog
+    // is pushed with the canvas-group fade and told to show. One such wait runs at a time.
+    void OpenBacklog();
+    // Hides the text window and its name plate, stops skip and auto, fades every layer out and
+    // restores backlog entry `eidx` 1 s later.
+    void JumpFromBacklog(std::int32_t eidx);
+    // Stop skip mode / auto mode five times, every 0.1 s.
+    void CrStopSkip();
+    void CrStopAuto();
+    // Whether a screen object holds a screen (a placeholder object with nothing on it does not).
+    static bool ScreenBuilt(const platform::GameObject* screen);
     void OpenModePanel();
     void HideModePanel();
     void OpenSysMenu();
@@ -160,6 +222,17 @@ public:
 private:
     void OpenDownload(const DownloadableAsset& neededAsset, bool triggerDownload);
     void ShowTitleNow();
+    // Pushes (jump false, hiding the previous top) or replaces the top by `screen`; a screen that
+    // is not built logs once under `what` and nothing opens; `before` runs just before it opens.
+    // Returns whether it opened.
+    bool OpenScreen(platform::GameObject* screen, bool jump, TransitionType tstyle, std::string_view what,
+                    const std::function<void()>& before = nullptr);
+    // Pops every screen above the bottom one (a screen that blocks the back action too).
+    void PopToBottom(bool playSound);
+    void Repeat(std::function<void()> action);
+
+    bool backlogPending_ = false;
+    bool titlePending_ = false;
 
     Host* host_ = nullptr;
     std::vector<platform::GameObject*> uiQ_;

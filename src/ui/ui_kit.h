@@ -67,6 +67,7 @@ public:
     platform::Text* caption() const { return m_label.get(); }
 
     static void ResetForTests() { s_translations.reset(); }
+    static void SetForTests(std::map<Label, Translations> table) { s_translations = std::move(table); }
 
 private:
     static std::optional<std::map<Label, Translations>> s_translations;

@@ -111,3 +111,35 @@ TEST_F(SampleTextWindow, ChapterCardAndClickGlyphPicturesShow) {
 
 }  // namespace
 }  // namespace bramble
+
+namespace bramble {
+namespace {
+
+TEST_F(SampleTextWindow, TheWindowComesFromItsDefinitionWithItsPictures) {
+    HeadlessSession session(options, [&](const std::string& line) { lines.push_back(line); });
+    UIAdv& adv = *session.objects().advmain;
+    UIDefine* def = adv.windowDefinition();
+    ASSERT_NE(def, nullptr);
+    // Every part of the sample's window, with its picture at the drawn size.
+    const struct {
+        const char* name;
+        float w, h;
+    } parts[] = {{"bg", 1920, 300}, {"namebg", 440, 72}, {"menu", 100, 64}, {"btn_auto", 200, 56},
+                 {"qsave", 120, 44}, {"voice", 120, 44}, {"skip", 180, 56}, {"auto", 180, 56}};
+    for (const auto& p : parts) {
+        SCOPED_TRACE(p.name);
+        UIDefine::UIElement* e = def->Find(p.name);
+        ASSERT_NE(e, nullptr);
+        const auto* image = e->obj.get()->GetComponent<platform::Image>();
+        ASSERT_NE(image, nullptr);
+        ASSERT_NE(image->sprite, nullptr);
+        EXPECT_EQ(image->sprite->rect.width, p.w);
+        EXPECT_EQ(image->sprite->rect.height, p.h);
+    }
+    EXPECT_EQ(adv.skipicon(), def->Find("skip")->obj.get());
+    EXPECT_NE(adv.menugrp()->Find("btn_auto"), nullptr);
+    EXPECT_EQ(def->Find("namebg")->obj.get()->parent(), adv.namegrp());
+}
+
+}  // namespace
+}  // namespace bramble

@@ -57,6 +57,24 @@ TEST(InputState, ButtonsWheelAndTheirEventsKeepTheirOrderAndPosition) {
     EXPECT_FALSE(in.GetMouseButtonUp(0));
 }
 
+TEST(InputState, PartsOfANotchMakeOneScrollEventPerWholeNotch) {
+    InputState in;
+    const struct {
+        float steps;
+        std::size_t events;
+        float delta;
+    } turns[] = {{0.4f, 0, 0}, {0.4f, 0, 0}, {0.4f, 1, 1.0f}, {0.5f, 0, 0}, {-0.3f, 0, 0}, {-0.8f, 1, -1.0f}};
+    for (const auto& t : turns) {
+        in.BeginFrame();
+        in.Wheel(t.steps);
+        EXPECT_EQ(in.wheelDelta(), t.steps);  // scroll views get the smooth turn
+        ASSERT_EQ(in.events().size(), t.events) << t.steps;
+        if (t.events) {
+            EXPECT_EQ(in.events()[0].delta, t.delta);
+        }
+    }
+}
+
 TEST(InputState, TouchesBeginMoveAndEndThenGo) {
     InputState in;
     in.BeginFrame();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/log.h"
 #include "screens/adv_scene.h"
@@ -239,6 +242,70 @@ TEST(UIAdv, LanguageChangeDuringAChoiceKeepsTheChoice) {
     s.adv->ReapplyText();
     EXPECT_FALSE(s.adv->shown());
     EXPECT_TRUE(s.adv->advHideForced);
+}
+
+// A host whose voice slots and auto wait the test sets.
+struct VoiceHost : testing::RecordingHost {
+    std::array<VoiceState, 8> voices{};
+    std::optional<float> autoWait;
+    std::vector<std::string> played;
+    VoiceState Voice(std::int32_t slot) const override { return voices[static_cast<std::size_t>(slot)]; }
+    std::optional<float> AutoWaitProgress() const override { return autoWait; }
+    void PlayVoice(const std::string& file, std::int32_t slot) override {
+        played.push_back(file + " " + std::to_string(slot));
+    }
+};
+
+TEST(UIAdv, TheVoiceMeterFillsFromTheVoiceThenTheAutoWait) {
+    testing::AdvScene s;
+    VoiceHost host;
+    s.adv->SetHost(&host);
+    s.adv->FrameProcesses();  // the controls set up: the meter exists, unseen
+    ASSERT_NE(s.adv->voiceProgressGroup(), nullptr);
+    EXPECT_EQ(s.adv->voiceProgressGroup()->GetComponent<platform::CanvasGroup>()->alpha, 0.0f);
+    s.adv->ShowText("a line", "");
+    const struct {
+        bool active, playing;
+        float pos, length;
+        std::optional<float> autoWait;
+        float fill;
+    } frames[] = {
+        {true, true, 1.0f, 4.0f, std::nullopt, 0.25f},
+        {true, true, 1.0f, 0.0f, std::nullopt, 0.0f},  // no length: nothing to fill
+        {false, false, 0.0f, 0.0f, 0.5f, 0.5f},       // the voice ended during an auto wait
+    };
+    s.adv->VoiceStarted();
+    EXPECT_TRUE(s.adv->voicePlaying);
+    for (const auto& f : frames) {
+        host.voices[0] = {f.active, f.playing, f.pos, f.length, "v/line"};
+        host.autoWait = f.autoWait;
+        s.adv->UpdateVoiceProgress();
+        EXPECT_FLOAT_EQ(s.adv->voiceProgressFill(), f.fill);
+    }
+    EXPECT_FALSE(s.adv->voicePlaying);
+
+    // The replay plays again every voice that is meant to play, on its own slot.
+    host.voices[0] = {true, false, 0, 0, "v/a"};
+    host.voices[3] = {true, true, 0, 0, "v/b"};
+    host.voices[5] = {false, false, 0, 0, "v/c"};
+    s.adv->ReplayVoice();
+    EXPECT_EQ(host.played, (std::vector<std::string>{"v/a 0", "v/b 3"}));
+}
+
+TEST(UIAdv, TheSpeakerThumbnailCutOffFollowsTheScreen) {
+    testing::AdvScene s;
+    const struct {
+        std::int32_t scaleMode;
+        platform::Vector2 screen;
+        float cutoff;
+    } cases[] = {{1, {2400, 1080}, 1080}, {0, {2400, 1080}, 1215}, {0, {1920, 1080}, 1080}, {0, {1440, 1080}, 945}};
+    for (const auto& c : cases) {
+        UIEnvironment::scaleMode = c.scaleMode;
+        UIEnvironment::screenSize = c.screen;
+        s.adv->MaskSpeakerThumbnail();
+        EXPECT_FLOAT_EQ(s.adv->speakerThumbCutoff(), c.cutoff) << c.screen.x << " mode " << c.scaleMode;
+    }
+    UIEnvironment::ResetForTests();
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 # Sourced by the window smoke tests: starts a private Xvfb on the first free display number in
 # FIRST..LAST and waits for its socket. Sets `display` and `xvfb_pid`; logs to "$work/xvfb.log";
 # on failure prints why (prefixed with LABEL) and exits 1.
-#   start_xvfb FIRST LAST LABEL
+#   start_xvfb FIRST LAST LABEL [WIDTHxHEIGHT]   (the screen, 1600x900 unless given)
 start_xvfb() {
-  local first=$1 last=$2 label=$3 n
+  local first=$1 last=$2 label=$3 size=${4:-1600x900} n
   display=
   for n in $(seq "$first" "$last"); do
     if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
   done
   [ -n "$display" ] || { echo "$label: no free X display number"; exit 1; }
-  Xvfb ":$display" -screen 0 1600x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb ":$display" -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 100); do
     [ -e "/tmp/.X11-unix/X$display" ] && break

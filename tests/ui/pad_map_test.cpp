@@ -50,9 +50,22 @@ TEST_F(PadMapTest, ACapturedPressIsSwallowedWhole) {
     EXPECT_EQ(Frame(false), M::None);  // the release that would have counted
     EXPECT_FALSE(PadMap::ShouldIgnorePress(PadMap::Action::Enter));
     EXPECT_EQ(Frame(true), M::Press);
-    // Skip sits on RT, which has no joystick button: no state, always released.
+}
+
+TEST_F(PadMapTest, TriggersAndTheDpadHaveStates) {
+    // Skip sits on RT, a trigger read past half way as pressed.
     EXPECT_FALSE(PadMap::GetButtonByAction(PadMap::Action::Skip, false));
-    EXPECT_THROW(PadMap::ShouldIgnorePress(PadMap::Action::Skip), std::out_of_range);
+    EXPECT_FALSE(PadMap::ShouldIgnorePress(PadMap::Action::Skip));
+    down_.insert(PadMap::kRightTrigger);
+    down_.insert(PadMap::kDpadUp);
+    PadMap::Update();
+    EXPECT_TRUE(PadMap::GetButtonByAction(PadMap::Action::Skip, false));
+    EXPECT_TRUE(PadMap::GetButton(PadMap::PadButton::Up, false));
+    PadMap::CapturePressedButtons();
+    EXPECT_TRUE(PadMap::ShouldIgnorePress(PadMap::Action::Skip));
+    // An action without a button asks nothing of a state.
+    EXPECT_FALSE(PadMap::ShouldIgnorePress(PadMap::Action::None));
+    EXPECT_FALSE(PadMap::GetButton(PadMap::PadButton::Unk, false));
 }
 
 }  // namespace

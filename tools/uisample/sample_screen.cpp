@@ -5,6 +5,7 @@
 
 #include "fixtures/definition_builder.h"
 #include "fixtures/media_builder.h"
+#include "uisample/window_screen.h"
 
 namespace bramble::uisample {
 
@@ -39,12 +40,6 @@ fixtures::Pixels Disc(int size, std::uint8_t r, std::uint8_t g, std::uint8_t b) 
         }
     }
     return p;
-}
-
-// Fills the rectangle [x0, x1) x [y0, y1) (y from the top) with an opaque colour.
-void Fill(fixtures::Pixels& p, int x0, int y0, int x1, int y1, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    for (int y = std::max(y0, 0); y < std::min(y1, p.height); ++y)
-        for (int x = std::max(x0, 0); x < std::min(x1, p.width); ++x) p.SetTop(x, y, r, g, b);
 }
 
 // A digit drawn from seven bars on a clear cell, light ink for the chapter card.
@@ -152,14 +147,22 @@ std::vector<Drawn> TextWindowPictures() {
     return out;
 }
 
-std::vector<std::uint8_t> Encoded(const Drawn& d) {
-    auto bytes = fixtures::EncodePicture(d.pixels, fixtures::PictureFile::WebpLossless);
-    if (!bytes) bytes = fixtures::EncodePicture(d.pixels, fixtures::PictureFile::Png);
-    if (!bytes) throw std::runtime_error("no picture encoder for " + d.name);
-    return std::move(*bytes);
-}
+std::vector<std::uint8_t> Encoded(const Drawn& d) { return uisample::Encoded(d.pixels, d.name); }
 
 }  // namespace
+
+void Fill(fixtures::Pixels& p, int x0, int y0, int x1, int y1, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+          std::uint8_t a) {
+    for (int y = std::max(y0, 0); y < std::min(y1, p.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, p.width); ++x) p.SetTop(x, y, r, g, b, a);
+}
+
+std::vector<std::uint8_t> Encoded(const fixtures::Pixels& pixels, const std::string& name) {
+    auto bytes = fixtures::EncodePicture(pixels, fixtures::PictureFile::WebpLossless);
+    if (!bytes) bytes = fixtures::EncodePicture(pixels, fixtures::PictureFile::Png);
+    if (!bytes) throw std::runtime_error("no picture encoder for " + name);
+    return std::move(*bytes);
+}
 
 std::vector<SampleFile> SampleFiles() {
     std::vector<SampleFile> out;
@@ -171,6 +174,7 @@ std::vector<SampleFile> SampleFiles() {
         const bool rooted = d.name.rfind("ui/", 0) == 0;
         out.push_back({(rooted ? "" : "ui/") + d.name + ".webp", Encoded(d)});
     }
+    for (SampleFile& f : WindowFiles()) out.push_back(std::move(f));
     return out;
 }
 

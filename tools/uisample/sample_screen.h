@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/media_builder.h"
+
 namespace bramble::uisample {
 
 struct SampleFile {
@@ -25,6 +27,12 @@ inline constexpr const char* kChapterFolder = "chapter";
 inline constexpr const char* kClickGlyph = "sys/clickglyph";
 inline constexpr const char* kTipIcon = "ui/tip/tip";
 std::vector<std::string> PictureNames();
+
+// Fills the rectangle [x0, x1) x [y0, y1) (y from the top) with one colour.
+void Fill(fixtures::Pixels& p, int x0, int y0, int x1, int y1, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+          std::uint8_t a = 255);
+// A picture as its file: WebP (lossless) when this FFmpeg can write it, else PNG.
+std::vector<std::uint8_t> Encoded(const fixtures::Pixels& pixels, const std::string& name);
 
 // Every file, encoded. Pictures are WebP (lossless) when this FFmpeg can write it, else PNG.
 std::vector<SampleFile> SampleFiles();

@@ -53,6 +53,24 @@ protected:
         }
         return n;
     }
+    // Pixels inside a rectangle of the 1920 x 1080 frame (left, top, width, height; y down) that
+    // change when `hide` takes something away.
+    int CoverageIn(platform::GameObject& o, int x, int y, int w, int h) {
+        const auto with = Frame();
+        o.SetActive(false);
+        const auto without = Frame();
+        o.SetActive(true);
+        const int sw = device_->screenWidth(), sh = device_->screenHeight();
+        const float k = static_cast<float>(sw) / 1920.0f;
+        int n = 0;
+        for (int py = static_cast<int>(static_cast<float>(y) * k); py < static_cast<int>(static_cast<float>(y + h) * k); ++py)
+            for (int px = static_cast<int>(static_cast<float>(x) * k); px < static_cast<int>(static_cast<float>(x + w) * k); ++px) {
+                // Rows are read from the bottom up.
+                const std::size_t i = (static_cast<std::size_t>(sh - 1 - py) * static_cast<std::size_t>(sw) + static_cast<std::size_t>(px)) * 4;
+                if (std::abs(with[i] - without[i]) + std::abs(with[i + 1] - without[i + 1]) + std::abs(with[i + 2] - without[i + 2]) > 24) ++n;
+            }
+        return n;
+    }
     int TextCoverage() {
         platform::Text& tx = *adv().messageWidget();
         const std::string saved = tx.text();
@@ -98,6 +116,29 @@ TEST_F(TextPixels, RevealNamePlateAndChoiceOnScreen) {
     EXPECT_EQ(session_->Run(), kExitStoryEnded) << session_->message();
     ASSERT_GE(lines_.size(), 2u);
     EXPECT_EQ(lines_[lines_.size() - 2], "【Tomas】Beans, then. They climb and never give up, as she did.");
+}
+
+TEST_F(TextPixels, TheWindowFromItsDefinitionAtItsPlaces) {
+    ASSERT_TRUE(StepUntil([&] { return lines_.size() >= 2 && adv().shown(); })) << session_->message();
+    adv().FinishReveal();
+    UIDefine& def = *adv().windowDefinition();
+    const auto element = [&](const char* name) -> platform::GameObject& { return *def.Find(name)->obj.get(); };
+    // The pixels of a w x h frame area on the 960 x 540 screen.
+    const auto area = [](int w, int h) { return w * h / 4; };
+    ASSERT_TRUE(adv().shown());
+    // The plate across the bottom: drawn over most of its band, and nothing of it above the band.
+    EXPECT_GT(CoverageIn(element("bg"), 0, 790, 1920, 280), area(1920, 280) / 2);
+    EXPECT_EQ(CoverageIn(element("bg"), 0, 0, 1920, 760), 0);
+    // The name plate behind the speaker's name, the name, the message inside the plate.
+    EXPECT_GT(CoverageIn(element("namebg"), 190, 754, 440, 72), area(440, 72) / 3);
+    EXPECT_GT(CoverageIn(*adv().nameWidget()->gameObject().parent(), 190, 754, 440, 72), 30);
+    EXPECT_GT(CoverageIn(adv().messageWidget()->gameObject(), 200, 830, 1520, 200), 100);
+    // Buttons at their places: the quick save at the bottom edge, the menu button at the right.
+    EXPECT_GT(CoverageIn(element("qsave"), 760, 1020, 120, 44), area(120, 44) / 2);
+    EXPECT_EQ(CoverageIn(element("qsave"), 0, 0, 740, 1080), 0);
+    EXPECT_GT(CoverageIn(element("menu"), 1796, 790, 100, 64), area(100, 64) / 2);
+    // No voice meter is drawn.
+    EXPECT_EQ(CoverageIn(*adv().voiceProgressGroup(), 0, 0, 1920, 1080), 0);
 }
 
 }  // namespace

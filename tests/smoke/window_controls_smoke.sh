@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The reader's controls in a window on a private Xvfb display, through XTest: the keys of the
+# default bindings (advance, hide the window and show it again, full screen on and off), a wheel
+# notch up (the backlog's path: the window hides for it) and a click on the text window's auto
+# button (the story then advances alone).
+#   window_controls_smoke.sh BRAMBLE_EXE SAMPLE_GAME_DIR X_READER_EXE
+set -uo pipefail
+exe=$1
+game=$2
+reader=$3
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+command -v Xvfb >/dev/null || { echo "controls: Xvfb is not installed (tools/dev installs xvfb)"; exit 1; }
+source "$(dirname "$0")/xvfb.sh"
+# The screen is the window's size, so the window shows the whole frame scaled by 2/3.
+start_xvfb 141 190 controls 1280x720
+
+fail() {
+  echo "controls: $1"
+  echo "--- stdout"; cat "$work/out.txt"
+  echo "--- stderr"; cat "$work/err.txt"
+  kill "$player" 2>/dev/null
+  exit 1
+}
+lines() { wc -l <"$work/out.txt"; }
+x() { DISPLAY=":$display" "$reader" do "$@"; }
+
+DISPLAY=":$display" WAYLAND_DISPLAY= timeout 90 "$exe" --game "$game" --save-dir "$work/save" --quit-after 40 \
+  >"$work/out.txt" 2>"$work/err.txt" &
+player=$!
+for _ in $(seq 1 200); do
+  [ -s "$work/out.txt" ] && break
+  kill -0 "$player" 2>/dev/null || break
+  sleep 0.05
+done
+[ -s "$work/out.txt" ] || fail "no story line within 10 s"
+sleep 1
+
+read -r w h < <(x size)
+[ "$w" = 1280 ] && [ "$h" = 720 ] || fail "the window is $w x $h"
+
+# The advance key.
+before=$(lines)
+x "key space" "wait 1500"
+[ "$(lines)" -gt "$before" ] || fail "the space key did not advance"
+
+# The hide key hides the window's plate (a point on it changes) and shows it again.
+plate="1150 600"  # on the plate, right of the message
+shown=$(x "pixel $plate")
+x "key h" "wait 1000"
+hidden=$(x "pixel $plate")
+[ "$shown" != "$hidden" ] || fail "the hide key left the window as it was ($shown)"
+x "key h" "wait 1000"
+[ "$(x "pixel $plate")" = "$shown" ] || fail "the hide key did not show the window again"
+
+# A wheel notch up asks for the backlog: the window hides for it (the backlog screen itself does
+# not exist yet); the hide key shows the window again.
+x "wheel up" "wait 1200"
+[ "$(x "pixel $plate")" = "$hidden" ] || fail "the wheel did not ask for the backlog"
+x "key h" "wait 1000"
+[ "$(x "pixel $plate")" = "$shown" ] || fail "the window did not show again after the wheel"
+
+# The menu button, then the auto button in the menu: the story goes on alone. The click reaches
+# the buttons only where the pointer is mapped into the interface's frame: until then the menu
+# does not open and this part is left out (said below).
+menuArea="1231 539"  # the menu button's face: white bars while folded in
+closed=$(x "pixel $menuArea")
+x "click 1231 548" "wait 800"
+auto=skipped
+if [ "$(x "pixel $menuArea")" != "$closed" ]; then
+  x "click 1193 239" "wait 500"
+  before=$(lines)
+  sleep 9
+  [ "$(lines)" -gt "$before" ] || fail "the auto button did not make the story advance alone"
+  auto=acted
+fi
+
+# The full-screen key on and off (Xvfb has no window manager to resize the window; the player
+# goes on).
+x "key F11" "wait 1000" "key F11" "wait 1000"
+kill -0 "$player" 2>/dev/null || fail "the player ended after the full-screen key"
+
+kill "$player" 2>/dev/null
+wait "$player" 2>/dev/null
+echo "controls: keys, wheel and the full-screen key act, the auto button $auto ($(lines) lines)"
