@@ -14,6 +14,7 @@
 #include "prefs/preferences.h"
 #include "core/utf8.h"
 #include "engine/engine_bridge.h"
+#include "engine/engine_title.h"
 #include "engine/engine_command_host.h"
 #include "media/assets/asset_cache.h"
 #include "media/assets/asset_io.h"
@@ -339,6 +340,12 @@ void EngineMain::BuildEnvironment() {
     // 8-9: the configuration screen, then the text window; button captions.
     NeedComponent<UIConfig>("Config").InitUI();
     advmain->InitUI();
+    // The title screen: its definition and background (shown when the title opens).
+    titleHost_ = std::make_unique<EngineTitleHost>(*this);
+    UITitle::SetHost(titleHost_.get());
+    if (uiflow->titleMenu) {
+        if (auto* title = uiflow->titleMenu->GetComponent<UITitle>()) title->Init();
+    }
     // The chapter card's and the tips' pictures, from the game's files (none when missing).
     const auto loadPicture = [](const std::string& name) -> std::shared_ptr<platform::Sprite> {
         ImageData picture;
@@ -509,6 +516,8 @@ void EngineMain::Teardown() noexcept {
         env_.app->SetQuitHandler({});
     if (UIFlow* flow = uiflowHandle_.get())
         flow->SetHost(nullptr);
+    if (titleHost_ && UITitle::host() == titleHost_.get())
+        UITitle::SetHost(nullptr);
     UIEnvironment::frameCount = nullptr;
     UIEnvironment::cutouts = nullptr;
     if (UIAdv* adv = advHandle_.get())

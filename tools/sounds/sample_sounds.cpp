@@ -127,6 +127,7 @@ std::vector<SampleFile> SampleFiles() {
     // The music is Vorbis: its loop needs exact seeks, which Opus streams do not get yet (the
     // decoder counts their pre-skip). The player finds the format from the data, not the name.
     files.push_back({"bgm", "bgm/greenhouse.opus", Music(), K::OggVorbis});
+    files.push_back({"bgm", "bgm/bgm91.opus", Music(), K::OggVorbis});
     files.push_back({"voice", "voice/mina/mina_001.opus", Voice(kMinaHz, 6, 1), K::OggOpus});
     files.push_back({"voice", "voice/tomas/tomas_001.opus", Voice(kTomasHz, 5, 2), K::OggOpus});
     files.push_back({"voice", "voice/mina/mina_002.opus", Voice(kMinaHz, 7, 3), K::OggOpus});
