@@ -1,6 +1,8 @@
 // The `bramble` command: plays a game folder in a window, or headless.
 #include <iostream>
+#include <memory>
 
+#include "backends/curl/curl_http_client.h"
 #include "core/log.h"
 #include "engine/headless_runner.h"
 #include "engine/run_options.h"
@@ -23,5 +25,5 @@ int main(int argc, char** argv) {
     }
     // The story goes to standard output; only errors are logged beside it.
     bramble::log::SetMinLevel(bramble::log::Level::Error);
-    return bramble::RunHeadless(options, std::cout, std::cerr);
+    return bramble::RunHeadless(options, std::cout, std::cerr, std::make_unique<bramble::CurlHttpClient>());
 }

@@ -1,3 +1,4 @@
+#include "backends/curl/curl_http_client.h"
 #include "windowed_run.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ void ReaderKeys(HeadlessSession& session, const platform::InputState& input) {
     for (const platform::InputEvent& e : input.events()) {
         if (e.kind != platform::InputEvent::Kind::KeyReleased) continue;
         if (const int n = ChoiceKey(e.key); choosing && n > 0) {
-            if (static_cast<std::size_t>(n) <= adv.choice().shownTexts().size()) adv.choice().MakeChoice(n - 1);
+            adv.choice().NumberKey(n);
             return;
         }
     }
@@ -87,6 +88,7 @@ void ReaderClicks(HeadlessSession& session, const platform::InputState& input) {
 int RunWindowed(const RunOptions& options, std::ostream& out, std::ostream& err) {
     std::unique_ptr<sdl::SdlWindow> window;
     try {
+        CheckGameFolder(options);  // before a window opens for nothing
         window = std::make_unique<sdl::SdlWindow>(sdl::WindowOptions{});
     } catch (const sdl::NoDisplay& e) {
         err << "bramble: " << e.what() << "; use --headless to play without a window\n";
@@ -126,6 +128,8 @@ int RunWindowed(const RunOptions& options, std::ostream& out, std::ostream& err)
         devices.pointerPosition = [&input] { return input.mousePosition(); };
         devices.maxTextureSize = window->device().maxTextureSize();
         devices.interactive = true;
+        devices.http = std::make_unique<CurlHttpClient>();
+        devices.notice = [&err](const std::string& line) { err << "bramble: " << line << '\n'; };
         HeadlessSession session(options, [&out](const std::string& line) { out << line << '\n' << std::flush; },
                                 std::move(devices));
 

@@ -1,5 +1,9 @@
 #include "engine/engine_bridge.h"
 
+#include "media/assets/downloader.h"
+#include "media/video/video.h"
+#include "menus/ui_download.h"
+
 #include "core/log.h"
 #include "prefs/engine_prefs.h"
 #include "engine/engine_main.h"
@@ -185,6 +189,26 @@ void EngineBridge::ResetAdvType() {
 
 // --- UIFlow::Host ---
 
+bool EngineBridge::titleEntered() const {
+    const UITitle* title = e_.uiflow && e_.uiflow->titleMenu ? e_.uiflow->titleMenu->GetComponent<UITitle>() : nullptr;
+    return title != nullptr && title->Entered();
+}
+bool EngineBridge::moviePlaying() const {
+    return e_.video != nullptr && e_.video->active();
+}
+void EngineBridge::ForceDownload(DownloadableAsset& asset) {
+    if (e_.downloader)
+        e_.downloader->ForceDownload(asset);
+}
+void EngineBridge::ShowDownload(DownloadableAsset& neededAsset) {
+    if (auto* screen = e_.uiflow->download ? e_.uiflow->download->GetComponent<UIDownload>() : nullptr)
+        screen->Show(neededAsset);
+}
+void EngineBridge::ShowDownloadPrompt(const std::vector<DownloadableAsset*>& assets) {
+    if (auto* prompt = e_.uiflow->downloadprompt ? e_.uiflow->downloadprompt->GetComponent<UIDownloadPrompt>() : nullptr)
+        prompt->Show(assets);
+}
+
 void EngineBridge::SetAllowQuit(bool allow) {
     e_.allowQuit = allow;
 }
@@ -261,6 +285,15 @@ void EngineBridge::ChoiceMade(std::int32_t idx, const std::optional<std::string>
     // The chosen option's index goes to the result register lwrk[0] (local 10).
     e_.ops->flags().SetVal(10, false, idx);
     // The answer is marked taken in the menu's own read record; the script's record stays current.
+    InMenuRecord(menuid, [idx](ReadTracker& rt) { rt.MarkRead(idx); });
+}
+
+void EngineBridge::ChoiceShown(const std::optional<std::string>& menuid) {
+    // The menu's read record exists from the moment it shows.
+    InMenuRecord(menuid, [](ReadTracker&) {});
+}
+
+void EngineBridge::InMenuRecord(const std::optional<std::string>& menuid, const std::function<void(ReadTracker&)>& act) {
     if (!menuid || !e_.actscr)
         return;
     try {
@@ -270,12 +303,12 @@ void EngineBridge::ChoiceMade(std::int32_t idx, const std::optional<std::string>
         if (hadCurrent)
             rt.SaveCurrent();
         rt.SetCurrentScr(*menuid, 3);
-        rt.MarkRead(idx);
+        act(rt);
         rt.SaveCurrent();
         if (hadCurrent)
             rt.SetCurrentScr(previous);
     } catch (const std::exception& ex) {
-        log::Error("The choice of \"" + *menuid + "\" could not be marked read: " + ex.what());
+        log::Error("The read record of the choice \"" + *menuid + "\" could not be kept: " + ex.what());
     }
 }
 

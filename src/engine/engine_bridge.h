@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -20,6 +21,8 @@
 #include "ui/ui_flow.h"
 
 namespace bramble {
+
+class ReadTracker;
 
 class EngineMain;
 
@@ -82,6 +85,11 @@ class EngineBridge final : public ScriptEnginePort,
     void ResetAdvType() override;
 
     // UIFlow::Host
+    bool titleEntered() const override;
+    bool moviePlaying() const override;
+    void ForceDownload(DownloadableAsset& asset) override;
+    void ShowDownload(DownloadableAsset& neededAsset) override;
+    void ShowDownloadPrompt(const std::vector<DownloadableAsset*>& assets) override;
     void SetAllowQuit(bool allow) override;
     void QuitGame() override;
     void ClearScriptRunSingle() override;
@@ -111,6 +119,7 @@ class EngineBridge final : public ScriptEnginePort,
     // UIAdv::Host
     void ClickADV(bool checkAdvVis) override;
     void ChoiceMade(std::int32_t idx, const std::optional<std::string>& menuid) override;
+    void ChoiceShown(const std::optional<std::string>& menuid) override;
     std::int32_t TextSpeed() const override;
     std::int32_t TextColour(bool read) const override;
     std::int32_t WindowColour(bool alternative) const override;
@@ -155,6 +164,9 @@ class EngineBridge final : public ScriptEnginePort,
   private:
     // Logs once that a part the interpreter asked for does not exist yet.
     void NotYet(std::string_view what);
+    // Runs `act` with the read tracker on the menu's own record (made with three entries when
+    // new), then puts the script's record back. Nothing without a menu id.
+    void InMenuRecord(const std::optional<std::string>& menuid, const std::function<void(ReadTracker&)>& act);
 
     EngineMain& e_;
     ScriptCommandsPort* commands_ = nullptr;

@@ -27,8 +27,8 @@ void EngineBridge::ExecEntry(std::int32_t eidx) {
     if (!e_.backlog) return;
     const auto count = static_cast<std::int64_t>(e_.backlog->entries.size());
     const std::int64_t index = eidx < 0 ? count + eidx : eidx;
-    if (index < 0 || index >= count) return;
-    e_.backlog->ExecEntry(static_cast<std::size_t>(index));
+    if (index < 0 || index >= count) return;  // nothing to go back to: nothing happens
+    e_.backlog->ExecEntry(static_cast<std::int32_t>(index));
 }
 
 bool EngineBridge::Autosave() {

@@ -70,10 +70,10 @@ bool EngineCommandHost::RequireVideo(const std::string& fileName) {
     for (std::size_t i = 0; i < stored.size() && i < dot; ++i)
         if (stored[i] >= 'a' && stored[i] <= 'z')
             stored[i] = static_cast<char>(stored[i] - 'a' + 'A');
-    const auto asset = DownloadableAsset::GetVideo(stored);
+    DownloadableAsset* asset = DownloadableAsset::GetVideo(stored);
     if (!asset || asset->Downloaded())
         return true;
-    pending::NotBuilt("The download screen");
+    if (e_.uiflow) e_.uiflow->OpenDownload(*asset, true);
     return false;
 }
 

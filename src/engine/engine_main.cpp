@@ -18,6 +18,7 @@
 #include "engine/engine_command_host.h"
 #include "media/assets/asset_cache.h"
 #include "media/assets/asset_io.h"
+#include "engine/engine_downloads.h"
 #include "media/assets/downloader.h"
 #include "media/assets/pk_main.h"
 #include "media/assets/util_text.h"
@@ -307,6 +308,7 @@ void EngineMain::BuildEnvironment() {
     downloader = self.GetComponent<AssetDownloader>();
     if (downloader == nullptr)
         downloader = sc.FindFirstOfType<AssetDownloader>(true);
+    downloads_ = std::make_unique<EngineDownloads>(*this);
     screenExpose = viewimg->gameObject().GetComponent<ScreenExpose>();
 
     // 3: the device language.
@@ -494,6 +496,8 @@ void EngineMain::BuildEnvironment() {
     connections_.push_back(app().ConnectPause([this](bool paused) {
         if (paused)
             savedata->Autosave();
+        else if (downloader)
+            downloader->RetryDownloadIfPaused();
     }));
     if (InputManager* input = sc.FindFirstOfType<InputManager>(true)) {
         connections_.push_back(

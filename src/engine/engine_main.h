@@ -36,6 +36,7 @@
 namespace bramble {
 
 namespace platform {
+class HttpClient;
 class AppServices;
 class AssetPacks;
 class AssetPackRequest;
@@ -53,6 +54,7 @@ class Animator;
 class AnimatorList;
 class AssetCache;
 class AssetDownloader;
+class EngineDownloads;
 class AudioChannel;
 class Backlog;
 class EngineBridge;
@@ -104,6 +106,10 @@ struct EngineEnvironment {
     std::vector<std::string> skipscripts;
     // A language chosen by the reader for this run (en 0 .. tc 3), over the stored preference.
     std::optional<std::int32_t> language;
+    // The network client the downloader fetches with; not owned. None: an offline run.
+    platform::HttpClient* http = nullptr;
+    // Lines for the reader beside the story (the app prints them); none: they are logged.
+    std::function<void(const std::string&)> notice;
     // The largest texture side the renderer can make.
     std::int32_t maxTextureSize = 4096;
     // Seconds between two tries of a failed asset-pack load.
@@ -388,6 +394,7 @@ class EngineMain : public platform::Component {
 
     EngineEnvironment env_;
     std::unique_ptr<EngineBridge> bridge_;
+    std::unique_ptr<EngineDownloads> downloads_;
     std::unique_ptr<EngineCommandHost> commandHost_;
     std::unique_ptr<EngineVideoHost> videoHost_;
     std::shared_ptr<const platform::PackagedAssets> packaged_;

@@ -17,6 +17,7 @@
 #include "engine/game_view_size.h"
 #include "media/assets/asset_cache.h"
 #include "media/assets/asset_io.h"
+#include "engine/engine_downloads.h"
 #include "media/assets/downloader.h"
 #include "media/assets/pk_main.h"
 #include "media/assets/util_text.h"
@@ -36,7 +37,9 @@
 #include "platform/packaged_assets.h"
 #include "platform/platform_api.h"
 #include "platform/render.h"
+#include "platform/scene.h"
 #include "platform/sys_pause.h"
+#include "platform/transform.h"
 #include "platform/widgets.h"
 #include "screens/ui_adv.h"
 #include "screens/ui_adv_mode.h"
@@ -93,6 +96,11 @@ void EngineMain::ResizeGameWindow() {
     }
     const std::int32_t w = app().screenWidth();
     const std::int32_t h = app().screenHeight();
+    // Every canvas is laid out in the reference frame and scaled to the screen by its scaler, so
+    // what is drawn and what the pointer hits are the same at any window size.
+    const platform::Vector2 screen(static_cast<float>(std::max(w, 1)), static_cast<float>(std::max(h, 1)));
+    for (platform::CanvasScaler* scaler : scene().FindAllOfType<platform::CanvasScaler>(true))
+        scaler->SetScreenSize(screen);
     const GameViewSize view =
         ComputeGameViewSize(w, h, mode == ScreenScaleMode::Crop, env_.maxTextureSize);
     const std::int32_t texW = view.width;
@@ -385,7 +393,7 @@ platform::Task EngineMain::CoLoadAssetPackages() {
     NotifyUIAreaSizeChange(platform::Vector2(area.width, area.height));
     UIDefine::AllowSfx = true;
     if (downloader)
-        downloader->Init();
+        downloader->Init(*downloads_);
     app().ReportFullyDrawn();
     lateLoadDone_ = true;
 }

@@ -1,9 +1,12 @@
 #include "engine/headless_runner.h"
 
-#include "menus/ui_title.h"
+#include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
+#include <istream>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -18,9 +21,14 @@
 #include "platform/platform_services.h"
 #include "platform/render_device.h"
 #include "platform/scene.h"
+#include "media/image/animator.h"
+#include "platform/transform.h"
 #include "platform/ui/event_system.h"
+#include "platform/widgets.h"
+#include "screens/adv_choice.h"
 #include "state/save_data_file.h"
 #include "screens/ui_adv.h"
+#include "script/script_bramble.h"
 #include "ui/ui_flow.h"
 
 namespace bramble {
@@ -52,6 +60,38 @@ std::string OneLine(std::string text) {
 }
 
 }  // namespace
+
+void CheckGameFolder(const RunOptions& options) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (options.gameDir.empty() || !fs::is_directory(options.gameDir, ec))
+        throw IoError("no game folder at '" + options.gameDir + "'");
+    // The game's own package (not the save folder's system file) says there is a game here.
+    if (!fs::is_regular_file(fs::path(options.gameDir) / "system.dat", ec))
+        throw IoError("no game in this folder (the game package system.dat is missing)");
+}
+
+bool ReaderIsATerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+std::optional<int> AskChoice(std::size_t options, std::istream& in, std::ostream& out) {
+    while (true) {
+        out << "choose 1-" << options << ": " << std::flush;
+        std::string line;
+        if (!std::getline(in, line))
+            return std::nullopt;
+        std::size_t used = 0;
+        int n = 0;
+        try {
+            n = std::stoi(line, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        while (used < line.size() && (line[used] == ' ' || line[used] == '\t' || line[used] == '\r'))
+            ++used;
+        if (used > 0 && used == line.size() && n >= 1 && static_cast<std::size_t>(n) <= options)
+            return n;
+    }
+}
 
 std::unique_ptr<platform::HeadlessAppServices> MakeRunAppServices(const RunOptions& options) {
     namespace fs = std::filesystem;
@@ -96,13 +136,14 @@ std::string HeadlessSession::FormatLine(const std::string& speaker, const std::s
     return speaker.empty() ? message : "【" + speaker + "】" + message;
 }
 
+std::string HeadlessSession::FormatOption(std::size_t n, const std::string& text) {
+    return "[" + std::to_string(n) + "] " + OneLine(text);
+}
+
 HeadlessSession::HeadlessSession(const RunOptions& options, LineSink sink, SessionDevices devices)
     : options_(options), sink_(std::move(sink)), interactive_(devices.interactive) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (options_.gameDir.empty() || !fs::is_directory(options_.gameDir, ec)) {
-        throw IoError("no game folder at '" + options_.gameDir + "'");
-    }
+    CheckGameFolder(options_);
+    http_ = std::move(devices.http);
     services_ = devices.services ? std::move(devices.services) : MakeServices(options_);
     services_->Install();
     clock_ = std::make_unique<platform::ManualClock>();
@@ -118,6 +159,8 @@ HeadlessSession::HeadlessSession(const RunOptions& options, LineSink sink, Sessi
 
     EngineEnvironment env;
     env.app = &services_->appServices();
+    env.http = http_.get();
+    env.notice = std::move(devices.notice);
     env.language = options_.lang;
     env.skipscripts = objects_.skipscripts;
     env.controlHeld = std::move(devices.controlHeld);
@@ -133,6 +176,7 @@ HeadlessSession::HeadlessSession(const RunOptions& options, LineSink sink, Sessi
         .Release();
     objects_.advmain->SetTextSink([this](const UIAdv::ShownLine& line) {
         lineFrame_ = frames_;
+        ++linesShown_;
         if (sink_)
             sink_(FormatLine(line.speaker, line.message));
     });
@@ -170,6 +214,8 @@ std::optional<int> HeadlessSession::Step(double seconds) {
     ++frames_;
     if (auto done = Reader())
         return done;
+    if (auto stuck = CheckStall())
+        return stuck;
     // Frames run faster than real time; the asset pack is retrieved on its own thread. Its answer
     // is awaited here, so the next frame always sees it: the same options give the same run.
     engine_->WaitForAssetPackRequest();
@@ -191,6 +237,8 @@ std::optional<int> HeadlessSession::Reader() {
     if (!e.startupError.empty())
         return Fail(e.startupError);
     if (services_->appServices().quitAccepted()) {
+        if (!stall_.empty())
+            return Fail(stall_);  // the reader closed the window that said why it stopped
         result_ = kExitStoryEnded;
         return result_;
     }
@@ -227,20 +275,17 @@ std::optional<int> HeadlessSession::Reader() {
     storyStarted_ = true;
 
     if (adv.hasChoice() && adv.choice().active()) {
-        if (nextChoice_ >= options_.choices.size()) {
-            if (interactive_)
-                return std::nullopt;  // the reader chooses
-            return Fail("the story shows a choice and --choices has no answer left");
+        const std::vector<std::string>& shown = adv.choice().shownTexts();
+        if (!choiceAnnounced_) {
+            choiceAnnounced_ = true;
+            if (onChoice)
+                onChoice(shown);
         }
-        const int answer = options_.choices[nextChoice_++];
-        const auto shown = adv.choice().shownTexts().size();
-        if (static_cast<std::size_t>(answer) > shown) {
-            return Fail("choice " + std::to_string(nextChoice_) + " has " + std::to_string(shown) +
-                        " options, not " + std::to_string(answer));
-        }
-        adv.choice().MakeChoice(answer - 1);
-        return std::nullopt;
+        if (nextChoice_ >= options_.choices.size() && interactive_)
+            return std::nullopt;  // the reader chooses
+        return Answer(shown);
     }
+    choiceAnnounced_ = false;
 
     // A line shown in an earlier frame and fully shown by now: the reader clicks.
     if (!interactive_ && lineFrame_ && frames_ > *lineFrame_ && !adv.advtext().empty() && adv.textFullyShown()) {
@@ -251,6 +296,81 @@ std::optional<int> HeadlessSession::Reader() {
     return std::nullopt;
 }
 
+std::optional<int> HeadlessSession::Answer(const std::vector<std::string>& shown) {
+    const std::size_t number = nextChoice_ + 1;  // of this choice in the run
+    std::optional<int> answer;
+    if (nextChoice_ < options_.choices.size()) {
+        answer = options_.choices[nextChoice_];
+    } else {
+        if (choiceReader)
+            answer = choiceReader(shown);
+        if (!answer) {
+            answer = 1;
+            if (onNote && !shown.empty())
+                onNote("choice " + std::to_string(number) +
+                       ": no answer in --choices and no terminal to ask; taking option 1 (" +
+                       OneLine(shown.front()) + ")");
+        }
+    }
+    ++nextChoice_;
+    if (*answer < 1 || static_cast<std::size_t>(*answer) > shown.size()) {
+        return Fail("choice " + std::to_string(number) + " has " + std::to_string(shown.size()) +
+                    " options, not " + std::to_string(*answer));
+    }
+    objects_.advmain->choice().MakeChoice(*answer - 1);
+    return std::nullopt;
+}
+
+std::optional<int> HeadlessSession::CheckStall() {
+    using Clock = std::chrono::steady_clock;
+    const UIFlow& flow = *objects_.uiflow;
+    if (linesShown_ > 0 || (engine_->lateLoadDone() && flow.top() == flow.titleMenu && flow.titleMenu))
+        storyUp_ = true;
+    // With the story or the title up, a window's reader is in charge of what happens next.
+    if (!stall_.empty() || (interactive_ && storyUp_))
+        return std::nullopt;
+    const auto now = Clock::now();
+    const std::tuple<std::size_t, int, const void*> progress{
+        linesShown_, static_cast<int>(flow.mode), flow.top()};
+    const bool waiting = engine_->timerScrWait() != nullptr || engine_->timerTxWait.running() ||
+                         (engine_->anim && engine_->anim->AnyActiveNonUI()) ||
+                         (engine_->lateLoadStarted() && !engine_->lateLoadDone() && lateLoadError_.empty());
+    if (progress != progress_ || waiting) {
+        progress_ = progress;
+        lastProgress_ = now;
+        return std::nullopt;
+    }
+    if (std::chrono::duration<double>(now - lastProgress_).count() < stallSeconds)
+        return std::nullopt;
+    std::string script = engine_->actscr ? engine_->actscr->scrName : std::string();
+    if (script.empty())
+        script = "logo";
+    if (script.find('.') == std::string::npos)
+        script += ".bs5";
+    std::ostringstream seconds;
+    seconds << stallSeconds;
+    stall_ = "the script " + script + " stopped: " + seconds.str() +
+             " s with no line shown, no wait running and no screen opened";
+    if (!interactive_)
+        return Fail(stall_);
+    ShowStall();
+    return std::nullopt;
+}
+
+void HeadlessSession::ShowStall() {
+    // A line of text in the middle of the interface, over everything else.
+    platform::GameObject& note = scene_->CreateUIObject("StallMessage", objects_.game);
+    note.SetLayer(objects_.game->layer());
+    if (platform::RectTransform* rt = note.rectTransform())
+        rt->SetSizeDelta(platform::Vector2(1800.0f, 200.0f));
+    platform::Text& text = note.AddComponent<platform::Text>();
+    text.SetColor(platform::Color::white());
+    text.SetFontSize(40);
+    text.SetAlignment(platform::TextAlignment::MiddleCenter);
+    text.SetWordWrap(true);
+    text.SetText("bramble: " + stall_ + ". Close the window to quit.");
+}
+
 int HeadlessSession::Run() {
     while (true) {
         if (auto code = Step())
@@ -258,13 +378,26 @@ int HeadlessSession::Run() {
     }
 }
 
-int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
+int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err,
+                std::unique_ptr<platform::HttpClient> http) {
     int code = kExitError;
     std::string message;
     try {
-        HeadlessSession session(options, [&out](const std::string& line) {
-            out << line << '\n' << std::flush;
-        });
+        SessionDevices devices;
+        devices.http = std::move(http);
+        devices.notice = [&err](const std::string& line) { err << "bramble: " << line << '\n' << std::flush; };
+        HeadlessSession session(
+            options, [&out](const std::string& line) { out << line << '\n' << std::flush; }, std::move(devices));
+        session.onChoice = [&out](const std::vector<std::string>& shown) {
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                out << HeadlessSession::FormatOption(i + 1, shown[i]) << '\n';
+            out << std::flush;
+        };
+        session.onNote = [&err](const std::string& note) { err << "bramble: " << note << '\n'; };
+        if (ReaderIsATerminal())
+            session.choiceReader = [&out](const std::vector<std::string>& shown) {
+                return AskChoice(shown.size(), std::cin, out);
+            };
         code = session.Run();
         message = session.message();
     } catch (const std::exception& e) {

@@ -33,6 +33,12 @@ std::string RunOptionsUsage() {
            "is none)\n"
            "  --help            show this text\n"
            "\n"
+           "Saves and settings go to $XDG_DATA_HOME/bramble (by default ~/.local/share/bramble),\n"
+           "and cached files to $XDG_CACHE_HOME/bramble (by default ~/.cache/bramble); with\n"
+           "--save-dir DIR both stay in DIR (the cache in DIR/cache).\n"
+           "A headless run without an answer left in --choices prints the options and asks on the\n"
+           "terminal, or takes the first option (saying so) when standard input is not one.\n"
+           "\n"
            "Exit codes: 0 the story returned to the title, 1 an error, 3 the frame limit was "
            "reached.\n";
 }

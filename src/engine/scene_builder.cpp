@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "media/assets/downloader.h"
+#include "menus/ui_download.h"
 #include "media/audio/audio_channel.h"
 #include "media/image/screen_effects.h"
 #include "media/video/video.h"
@@ -186,14 +187,17 @@ SceneObjects BuildScene(platform::Scene& scene) {
     s.gameView->sortingOrder = -10;
     s.gameViewScaler = &s.gameViewObject->AddComponent<platform::CanvasScaler>();
     s.gameViewScaler->SetScreenMatchMode(platform::CanvasScaler::ScreenMatchMode::Shrink);
-    s.viewImgObject = &StretchedUI(scene, "ViewImg", s.gameViewObject);
+    // The view keeps the reference frame's 16:9 in the game view's canvas: its scaler fits it
+    // inside the screen with bars ("Fit") or covers the screen with it ("Crop").
+    const Vector2 referenceFrame(kRefWidth, kRefHeight);
+    s.viewImgObject = &SizedUI(scene, "ViewImg", s.gameViewObject, referenceFrame);
     s.viewImg = &s.viewImgObject->AddComponent<platform::RawImage>();
     auto viewTexture = std::make_shared<platform::RenderTexture>(static_cast<int>(kRefWidth), static_cast<int>(kRefHeight));
     s.viewImg->texture = viewTexture;
     s.sceneCamera->targetTexture = viewTexture;
     s.screenExpose = &s.viewImgObject->AddComponent<ScreenExpose>();
     // The blur overlay: the view drawn blurred over itself, as strong as its alpha.
-    GameObject& blur = StretchedUI(scene, "blurH", s.gameViewObject);
+    GameObject& blur = SizedUI(scene, "blurH", s.gameViewObject, referenceFrame);
     auto& blurImage = blur.AddComponent<platform::RawImage>();
     blurImage.texture = viewTexture;
     blurImage.color.a = 0.0f;
@@ -224,12 +228,13 @@ SceneObjects BuildScene(platform::Scene& scene) {
     // The window's picture ("window" > "bg"), buttons and indicators come from its definition; the
     // tint sits in a band across the bottom of the screen.
     constexpr float kWindowBand = 300.0f;
-    // The message in the band, the name plate above its left end.
-    GameObject& advText = SizedUI(scene, "ADVTEXT", s.advCanvas, Vector2(1500.0f, 200.0f));
-    advText.rectTransform()->SetAnchoredPosition(Vector2(0.0f, -400.0f));
+    // The message in the band (four lines of Japanese at its size), the name plate on the band's
+    // upper edge above its left end.
+    GameObject& advText = SizedUI(scene, "ADVTEXT", s.advCanvas, Vector2(1500.0f, 260.0f));
+    advText.rectTransform()->SetAnchoredPosition(Vector2(0.0f, -405.0f));
     AddText(advText).SetFontSize(44);
     GameObject& nameGrp = SizedUI(scene, "NameGrp", s.advCanvas, Vector2(400.0f, 60.0f));
-    nameGrp.rectTransform()->SetAnchoredPosition(Vector2(-550.0f, -260.0f));
+    nameGrp.rectTransform()->SetAnchoredPosition(Vector2(-550.0f, -245.0f));
     AddText(SizedUI(scene, "NAMETEXT", &nameGrp, Vector2(400.0f, 60.0f))).SetFontSize(40);
     GameObject& wndColor = BottomBandUI(scene, "WndColor", s.advCanvas, kWindowBand);
     wndColor.AddComponent<platform::RawImage>().color = platform::Color(0.0f, 0.0f, 0.0f, 0.5f);
@@ -251,6 +256,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
     dash.rectTransform()->SetAnchoredPosition(Vector2(0.0f, 170.0f));
     s.chapter = &chapterCard.AddComponent<UIChapter>();
     s.advmain = &s.advWndGrp->AddComponent<UIAdv>();
+    s.advmain->maxtextheight = advText.rectTransform()->sizeDelta().y;  // English shrinks to the box
     s.advmain->SetUIFlow(s.uiflow);
 
     // The choice menu: "Choice" > "choice0".."choice2", each with "text" and "selected".
@@ -261,7 +267,8 @@ SceneObjects BuildScene(platform::Scene& scene) {
         // The item's plate takes the pointer.
         item.AddComponent<platform::Image>().color = platform::Color(0.1f, 0.15f, 0.2f, 0.8f);
         item.AddComponent<platform::Button>();
-        AddText(SizedUI(scene, "text", &item, Vector2(1000.0f, 90.0f)));
+        // The option sits in the middle of its plate, inside a small margin.
+        AddText(SizedUI(scene, "text", &item, Vector2(960.0f, 82.0f))).SetAlignment(platform::TextAlignment::MiddleCenter);
         SizedUI(scene, "selected", &item, Vector2(90.0f, 90.0f));
     }
 
@@ -314,15 +321,24 @@ SceneObjects BuildScene(platform::Scene& scene) {
     flow.episodelist = &Screen(scene, "EpisodeList", uiArea);
     flow.download = &Screen(scene, "Download", uiArea);
     flow.downloadprompt = &Screen(scene, "DownloadPrompt", uiArea);
-    s.infotip = &SizedUI(scene, "InfoTip", &uiArea, Vector2(600.0f, 80.0f));
-    // The tip template: "tipobj" with its text "tx" and its "icon" (copied for each tip, kept hidden).
-    GameObject& tipobj = SizedUI(scene, "tipobj", s.infotip, Vector2(600.0f, 80.0f));
+    // The tips' space is the 1920 x 1080 frame, centred, where the stack positions lie.
+    s.infotip = &SizedUI(scene, "InfoTip", &uiArea, Vector2(kRefWidth, kRefHeight));
+    // The tip template: "tipobj", a plate with its text "tx" and its "icon" (copied for each tip,
+    // kept hidden). It starts at the first stack place, in the upper right; a plate is lower than
+    // the stack's step so stacked tips never overlap.
+    GameObject& tipobj = SizedUI(scene, "tipobj", s.infotip, Vector2(600.0f, 48.0f));
+    tipobj.rectTransform()->SetAnchoredPosition(Vector2(445.0f, 340.0f - 54.0f));
     tipobj.AddComponent<platform::CanvasGroup>();
-    AddText(SizedUI(scene, "tx", &tipobj, Vector2(560.0f, 60.0f)));
+    tipobj.AddComponent<platform::Image>().color = platform::Color(0.05f, 0.08f, 0.1f, 0.8f);
+    GameObject& tipText = SizedUI(scene, "tx", &tipobj, Vector2(530.0f, 44.0f));
+    tipText.rectTransform()->SetAnchoredPosition(Vector2(24.0f, 0.0f));
+    platform::Text& tipLabel = AddText(tipText);
+    tipLabel.SetFontSize(28);
+    tipLabel.SetAlignment(platform::TextAlignment::MiddleLeft);
     // Its icon, left of the text; the picture is the game's "ui/tip/tip".
-    GameObject& tipIcon = SizedUI(scene, "icon", &tipobj, Vector2(56.0f, 56.0f));
+    GameObject& tipIcon = SizedUI(scene, "icon", &tipobj, Vector2(40.0f, 40.0f));
     tipIcon.AddComponent<platform::Image>().preserveAspect = true;
-    tipIcon.rectTransform()->SetAnchoredPosition(Vector2(-332.0f, 0.0f));
+    tipIcon.rectTransform()->SetAnchoredPosition(Vector2(-272.0f, 0.0f));
     s.tips = &s.infotip->AddComponent<UITip>();
     flow.infotip = s.infotip;
     // Screens that start closed (the engine opens and wakes the others).
@@ -331,6 +347,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
                           s.choice}) {
         o->SetActive(false);
     }
+    BuildDownloadScreens(scene, *flow.download, *flow.downloadprompt, uiArea);
 
     // The movie's screen: its picture full screen; "VideoQuad" is the stand-in picture a movie
     // player hides while it plays. The movie hides the object when it starts.

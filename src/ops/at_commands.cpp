@@ -169,6 +169,19 @@ void ApplyShader(ImageObj& layer, std::int32_t shader) {
     if (shader == 1) layer.SwapShader(3, true);
 }
 
+// The layer's alpha; a fade in the draw started ends there instead of at full opacity. (Under the
+// cross-fade shader the alpha mixes the old picture into the new one, and that fade keeps its end.)
+void SetDrawnAlpha(ImageObj& layer, float alpha) {
+    AnimatorList* list = AnimatorList::Current();
+    Animator* fadeIn = list ? list->FindFirst("fi_" + layer.Name()) : nullptr;
+    if (fadeIn && fadeIn->IsActive()) {
+        if (layer.curshader == 1) return;
+        fadeIn->RetargetFadeIn(alpha);
+    } else {
+        layer.SetAlpha(alpha);
+    }
+}
+
 Cutin::Animation CutinAnim(std::string_view name) { return static_cast<Cutin::Animation>(at::CutinAnimation(name)); }
 
 void RegisterLayerCommands(ScriptCommands& c) {
@@ -185,7 +198,7 @@ void RegisterLayerCommands(ScriptCommands& c) {
         if (layer) {
             layer->SetPivotAbs(px, py);
             ApplyShader(*layer, shader);
-            layer->SetAlpha(1.0f - transparency / 256.0f);
+            SetDrawnAlpha(*layer, 1.0f - transparency / 256.0f);
             layer->SetOrder(order, false);
         }
         if (wait) WaitForAnim(c, time);
@@ -215,7 +228,7 @@ void RegisterLayerCommands(ScriptCommands& c) {
         if (layer) {
             layer->SetPivotAbs(px, py);
             ApplyShader(*layer, shader);
-            layer->SetAlpha(opacity / 256.0f);
+            SetDrawnAlpha(*layer, opacity / 256.0f);
             layer->SetOrder(order, false);
         }
         if (wait) WaitForAnim(c, time);

@@ -3,11 +3,9 @@
 #include "ops/commands_scene.h"
 
 #include <cmath>
-#include <exception>
 #include <stdexcept>
 
 #include "core/error.h"
-#include "core/log.h"
 #include "core/number.h"
 #include "core/utf8.h"
 #include "media/image/animator.h"
@@ -67,17 +65,6 @@ namespace {
 
 using scene_commands::ParsePositionArg;
 
-// A command's fault is the script's: logged with the line, and the story goes on.
-template <class F>
-std::int32_t Guarded(const ScriptCommand& cmd, F body) {
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        log::Error("Script error in \"" + std::string(cmd.raw) + "\": " + e.what());
-    }
-    return 1;
-}
-
 std::optional<Wobble> WobbleArg(const CommandArgs& args) {
     const auto text = args.Get("WOBBLE");
     if (!text) return std::nullopt;
@@ -86,6 +73,28 @@ std::optional<Wobble> WobbleArg(const CommandArgs& args) {
 
 void Wait(ScriptOps& ops, std::int32_t ms) {
     if (ScriptBramble* interp = ops.stage().interpreter) interp->WaitForAnim(ms);
+}
+
+// A move over the time; none at once, so a short move right after it starts from there.
+void MoveTo(ImageObj& c, float x, float y, float z, float seconds) {
+    if (seconds > 0.0f) {
+        c.AnimPos(x, y, z, seconds, 1.7f, 0, 0.0f);
+        return;
+    }
+    c.CancelAnimPos();
+    c.SetPos(x, y, z);
+    c.targetpos = c.curpos;
+    c.targetscale = c.m_scale;
+}
+
+// Where the layer's running fade in or out ends, when one runs.
+std::optional<float> RunningFadeEnd(const std::string& lname) {
+    AnimatorList* list = AnimatorList::Current();
+    if (!list) return std::nullopt;
+    for (const char* prefix : {"fi_", "fo_"})
+        if (const Animator* a = list->FindFirst(prefix + lname))
+            if (auto end = a->FadeEnd()) return end;
+    return std::nullopt;
 }
 
 std::int32_t SceneCommand(ScriptOps& ops, const ScriptCommand& cmd) {
@@ -229,6 +238,9 @@ std::int32_t SpriteCommand(ScriptOps& ops, const ScriptCommand& cmd, bool sprite
     const std::string& lname = c.Name();
 
     const float prevAlpha = c.image ? c.alpha() : 0.0f;
+    // A fade already on its way counts where it ends: a second one queued behind it still
+    // changes the target.
+    const float endAlpha = c.image ? RunningFadeEnd(lname).value_or(prevAlpha) : prevAlpha;
     float x = static_cast<float>(number::RoundHalfEven(c.curlegacypos.x));
     float y = static_cast<float>(number::RoundHalfEven(c.curlegacypos.y));
     float z = static_cast<float>(number::RoundHalfEven(c.curlegacypos.z));
@@ -331,11 +343,11 @@ std::int32_t SpriteCommand(ScriptOps& ops, const ScriptCommand& cmd, bool sprite
         ops.Op_char_mask(name, slot, *mask, time);
     } else if (fileGiven && initGiven) {
         ops.Op_char(name, slot, ix, iy, iz, time, delay, thumb, true);
-        c.AnimPos(x, y, z, seconds, 1.7f, 0, 0.0f);
+        MoveTo(c, x, y, z, seconds);
     } else if (fileGiven) {
         ops.Op_char(name, slot, x, y, z, time, delay, thumb, true);
     } else if (posGiven) {
-        c.AnimPos(x, y, z, seconds, 1.7f, 0, 0.0f);
+        MoveTo(c, x, y, z, seconds);
         if (thumbOnly && c.image && interp) interp->UpdateThumb(c.image->fn, false, 0.0f);
     }
 
@@ -372,13 +384,16 @@ std::int32_t SpriteCommand(ScriptOps& ops, const ScriptCommand& cmd, bool sprite
 
     if (!erase) {
         const float target = tp ? 1.0f - static_cast<float>(*tp) / 256.0f : 1.0f;
-        if (target != prevAlpha && ((target >= 0.0f && target <= 1.0f) || (prevAlpha > 0.0f && prevAlpha < 1.0f))) {
+        if (target != endAlpha && ((target >= 0.0f && target <= 1.0f) || (prevAlpha > 0.0f && prevAlpha < 1.0f))) {
             c.EndCrossFade();
             if (time < 1) {
+                CancelAnimator("fi_" + lname);
+                CancelAnimator("fo_" + lname);
                 c.SetAlpha(target);
             } else {
                 const std::string id = (fileGiven ? "fi_" : "fo_") + lname;
-                CancelAnimator(id);
+                CancelAnimator("fi_" + lname);
+                CancelAnimator("fo_" + lname);
                 auto a = std::make_unique<Animator>(c.body, id);
                 if (target >= prevAlpha) {
                     a->InitFade(seconds, true, target, 1.0f, prevAlpha);
@@ -400,15 +415,13 @@ std::int32_t SpriteCommand(ScriptOps& ops, const ScriptCommand& cmd, bool sprite
 
 void RegisterSceneCommands(ScriptCommands& commands) {
     ScriptOps& ops = commands.ops();
-    const auto scene = [&ops](const ScriptCommand& cmd) { return Guarded(cmd, [&] { return SceneCommand(ops, cmd); }); };
+    // A command's error goes to the interpreter, which reports it with the script and line and
+    // passes the line over.
+    const auto scene = [&ops](const ScriptCommand& cmd) { return SceneCommand(ops, cmd); };
     commands.AddPlain("scene", scene);
     commands.AddPlain("bg", scene);
-    commands.AddPlain("bustshot", [&ops](const ScriptCommand& cmd) {
-        return Guarded(cmd, [&] { return SpriteCommand(ops, cmd, false); });
-    });
-    commands.AddPlain("sprite", [&ops](const ScriptCommand& cmd) {
-        return Guarded(cmd, [&] { return SpriteCommand(ops, cmd, true); });
-    });
+    commands.AddPlain("bustshot", [&ops](const ScriptCommand& cmd) { return SpriteCommand(ops, cmd, false); });
+    commands.AddPlain("sprite", [&ops](const ScriptCommand& cmd) { return SpriteCommand(ops, cmd, true); });
 }
 
 }  // namespace bramble

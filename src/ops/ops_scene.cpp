@@ -121,7 +121,8 @@ void ScriptOps::Op_scene(const std::optional<std::string>& fname, const std::opt
     }
     ImageObj* bg = stage_.bg;
     std::shared_ptr<ImageData> image = Grab(fname ? std::string_view(*fname) : std::string_view("black"));
-    if (!image || !bg) return;
+    // A background that cannot be found changes nothing: the old one stays.
+    if (!image || image->placeholder || !bg) return;
     std::shared_ptr<ImageData> mask = maskname ? Grab(*maskname) : nullptr;
     if (scenechange) CancelLoopsAndFinishAll();
     if (fadeTime > 0 && !host_.Skipping()) SceneFade(fadeTime, mask);
@@ -489,15 +490,14 @@ void ScriptOps::Op_char_ripple(const std::optional<std::string>& fname, std::int
 }
 
 void ScriptOps::FlushInactiveSprites(bool force) {
-    bool flushed = false;
     for (std::size_t i = 0; i < stage_.chars.size(); ++i) {
         if (!force && sceneSpriteValid[i] != 0) continue;
         if (ImageObj* c = stage_.chars[i]) c->SetActive(false);
         sceneSpriteValid[i] = 0;
-        flushed = true;
     }
-    if (flushed && stage_.speakerThumb) stage_.speakerThumb->SetActive(false);
-    if (flushed) SpeakerThumbHeight = 0.0f;
+    // The speaker thumbnail goes with the flush; the next speaker shows theirs afresh.
+    if (stage_.speakerThumb) stage_.speakerThumb->SetActive(false);
+    SpeakerThumbHeight = 0.0f;
 }
 
 }  // namespace bramble

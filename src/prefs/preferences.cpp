@@ -36,6 +36,12 @@ const std::string_view Preferences::kDefaultText =
     openModePanel: ["UpArrow"]
     hideModePanel: ["DownArrow"]
   }
+  // The asset server episodes and movies are downloaded from ("https://host/path"; plain http
+  // only on this machine), a fallback, and a CA bundle for a private server (empty: the
+  // system's). Empty: nothing is downloaded.
+  assetServer: ""
+  assetServerFallback: ""
+  assetServerCaFile: ""
 }
 )";
 

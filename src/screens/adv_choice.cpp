@@ -1,5 +1,8 @@
 #include "screens/adv_choice.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "core/log.h"
 #include "media/assets/util_text.h"
 #include "platform/ui/event_system.h"
@@ -42,6 +45,18 @@ const std::vector<std::string>& ListForLanguage(const std::vector<std::vector<st
 
 platform::EventSystem* Events() { return platform::EventSystem::current(); }
 
+// An option's text fits its plate: the font shrinks two points at a time (no further than
+// kSmallestOptionSize) until the text is no taller than its rectangle.
+constexpr int kSmallestOptionSize = 20;
+void FitToPlate(platform::Text& tx) {
+    const platform::RectTransform* rect = tx.gameObject().rectTransform();
+    if (!rect) return;
+    const float height = rect->rect().height;
+    if (height <= 0.0f) return;
+    while (tx.fontSize() > kSmallestOptionSize && tx.preferredHeight() > height)
+        tx.SetFontSize(std::max(kSmallestOptionSize, tx.fontSize() - 2));
+}
+
 }  // namespace
 
 AdvChoice::AdvChoice(UIAdv& owner, platform::GameObject* grp)
@@ -70,13 +85,13 @@ AdvChoice::~AdvChoice() { *self_ = nullptr; }
 
 bool AdvChoice::ShowMenu(const std::vector<std::vector<std::string>>& mplist, std::optional<std::string> id) {
     const std::vector<std::string>& texts = ListForLanguage(mplist);
-    if (texts.empty() || texts.size() > items_.size()) {
-        log::Error("A choice needs one to three answers, not " + std::to_string(texts.size()) +
-                   "; no menu is shown");
-        return false;
-    }
+    if (texts.empty() || texts.size() > items_.size())
+        throw std::invalid_argument("A choice needs one to three answers, not " + std::to_string(texts.size()) +
+                                    "; no menu is shown");
     const std::vector<std::string> shownTexts = texts;  // mplist may be txcopy_ itself
     menuid_ = std::move(id);
+    if (menuid_)
+        if (UIAdv::Host* host = owner_.host()) host->ChoiceShown(menuid_);
     const platform::Text* message = owner_.messageWidget();
     for (std::size_t k = 0; k < items_.size(); ++k) {
         ChoiceItem& item = items_[k];
@@ -89,6 +104,7 @@ bool AdvChoice::ShowMenu(const std::vector<std::vector<std::string>>& mplist, st
                 }
                 item.tx->SetText(shownTexts[k]);
                 item.tx->SetColor(platform::Color::white());
+                FitToPlate(*item.tx);
             }
             item.obj->SetActive(true);
         } else {
@@ -195,6 +211,14 @@ void AdvChoice::Submit() {
     if (!events) return;
     platform::GameObject* selected = events->currentSelectedGameObject();
     if (IndexOf(selected) >= 0) ChoiceClick(selected);
+}
+
+bool AdvChoice::NumberKey(int n) {
+    if (!active() || n < 1 || static_cast<std::size_t>(n) > shown_.size()) return false;
+    platform::GameObject* obj = items_[static_cast<std::size_t>(n - 1)].obj;
+    if (!obj) return false;
+    ChoiceClick(obj);
+    return true;
 }
 
 void AdvChoice::FrameActions() {

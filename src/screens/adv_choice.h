@@ -42,9 +42,9 @@ public:
     ~AdvChoice();
 
     // Shows the choices: mplist[0] when it has fewer than two entries, the current language's
-    // list when there is one, else mplist[0]. An empty list or one of more than three texts is a
-    // script error: logged, nothing shown, false returned (the story is not left waiting for a
-    // menu that never shows).
+    // list when there is one, else mplist[0]. An empty list or one of more than three texts
+    // throws std::invalid_argument (the script's error, reported by the interpreter); nothing is
+    // shown. A menu with an id has its read record from now on (through the host).
     bool ShowMenu(const std::vector<std::vector<std::string>>& mplist, std::optional<std::string> id);
     void HideMenu();
     // An item was clicked: takes its choice, captures the held pad buttons, clears the selection
@@ -64,6 +64,9 @@ public:
     // (with nothing selected, item 0 is selected); Submit takes the selected item.
     void Navigate(int step);
     void Submit();
+    // The number key n (1 to 3) answers as a click on item n - 1 does (ChoiceClick); a number
+    // past the shown items, or no menu, does nothing. True when it answered.
+    bool NumberKey(int n);
     // Each frame: the highlight follows the UI selection (keys and pad move it).
     void FrameActions();
     // Shows the menu again with the same lists (after a language change).

@@ -45,7 +45,8 @@ TextFader::TextFader(platform::Text* tx, std::string text, bool showClickAnimWhe
       shouldShowClickAnim_(showClickAnimWhenDone),
       hooks_(std::move(hooks)),
       self_(std::make_shared<TextFader*>(this)) {
-    const float k = 1.0f - static_cast<float>(textSpeed) / 100.0f;
+    // The speed is 0 to 100; a stored value outside it would make negative or overlong times.
+    const float k = 1.0f - static_cast<float>(std::clamp(textSpeed, 0, 100)) / 100.0f;
     const float base = english ? 0.015f : 0.03f;
     chinterval_ = k * base;
     chfadetime_ = k * 0.3f + 1.0f / 1024.0f;

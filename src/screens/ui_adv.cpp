@@ -79,7 +79,6 @@ void UIAdv::InitUI() {
             // The plate's picture is sampled clamped at its edges.
             if (advbg_) advbg_->material = std::make_shared<platform::Material>(platform::Shader::Find("TexForceClamp"), "bg");
         }
-        if (!window->GetComponent<platform::RectMask2D>()) window->AddComponent<platform::RectMask2D>();
         // The tint goes behind the text: under the window, just above its picture.
         if (platform::GameObject* tint = advcanvas_->Find("WndColor"); tint && tint->parent() != window) {
             tint->SetParent(window, true);
@@ -196,7 +195,7 @@ void UIAdv::ShowText(std::string_view txin, std::string_view dispnamein) {
     if (advtextWidget_) advtextWidget_->SetColor(colour);
     if (nametextWidget_) nametextWidget_->SetColor(colour);
 
-    const bool skipping = host_ && host_->Skipping();
+    const bool skipping = reapplying_ || (host_ && host_->Skipping());
     histtmp_ = {std::string(dispnamein), std::string(txin)};
     message_ = PrepTextTags(message);
     EnsureTextFit(message_);
@@ -241,7 +240,21 @@ void UIAdv::ReapplyText() {
     const bool choiceShown = choice_ && choice_->active();
     const bool forcedHidden = advHideForced && !shown();
     if (histtmp_[0].empty() && histtmp_[1].empty()) return;
-    ShowText(histtmp_[1], histtmp_[0]);
+    // Copies: ShowText stores the line it shows over histtmp_. Shown as while skipping: at once,
+    // no new fader, the text wait left as it is.
+    const std::string name = histtmp_[0];
+    const std::string text = histtmp_[1];
+    struct Reapplying {
+        bool& flag;
+        explicit Reapplying(bool& f) : flag(f) { flag = true; }
+        ~Reapplying() { flag = false; }
+        Reapplying(const Reapplying&) = delete;
+        Reapplying& operator=(const Reapplying&) = delete;
+    };
+    {
+        const Reapplying scope(reapplying_);
+        ShowText(text, name);
+    }
     if (forcedHidden) AdvGrp_Hide(true, false);
     if (choiceShown) choice_->ReapplyText();
 }
@@ -257,7 +270,9 @@ bool UIAdv::AdvGrp_Show(bool obeyForced, bool fade) {
         if (advcanvasgrp_) advcanvasgrp_->alpha = 1.0f;
         if (speakerThumb_) speakerThumb_->group.SetActive(speakerThumbNormallyShown);
     }
-    if (!message_.empty() && fader_ && textFullyShown()) ShowClickAnim();
+    // A window shown again over its line brings the glyph back (the fader starts it anew when
+    // its reveal ends).
+    if (advtextWidget_ && !advtextWidget_->text().empty() && fader_) ShowClickAnim();
     advHideForced = false;
     return true;
 }

@@ -54,6 +54,8 @@ public:
         virtual void ClickADV(bool /*checkAdvVis*/) {}
         // A choice was taken: store idx where scripts read it and mark it read under menuid.
         virtual void ChoiceMade(std::int32_t /*idx*/, const std::optional<std::string>& /*menuid*/) {}
+        // A menu with this id is shown: its read record exists from now on.
+        virtual void ChoiceShown(const std::optional<std::string>& /*menuid*/) {}
         virtual void StopAuto() {}
         virtual void StopSkipping() {}
         // Preferences the window reads: text speed 0..100; colours 0xRRGGBBAA held as signed
@@ -318,6 +320,8 @@ private:
     platform::CanvasGroup* bggrp_ = nullptr;
     std::optional<AdvChoice> choice_;
     std::array<std::string, 2> histtmp_{};
+    // ReapplyText is showing the last line again (as while skipping).
+    bool reapplying_ = false;
     std::optional<ShownLine> lastLine_;
     TextSink sink_;
     platform::Image* advbg_ = nullptr;

@@ -440,8 +440,7 @@ void ScriptBramble::NextCmd() {
             }
         } catch (const std::exception& e) {
             // The lines run before this one stay consumed; this one is passed over.
-            log::Error("Script \"" + runName + "\" line " + std::to_string(next) + ": " +
-                       script_text::Excerpt(e.what(), 300));
+            ReportScriptFaultAt(runName, next, "command", script_text::Excerpt(e.what(), 300));
             jumped = false;
             dontconsumecurrentline = false;
             scrCurLine = next;

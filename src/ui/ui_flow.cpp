@@ -17,11 +17,13 @@ namespace {
 
 bool IsActive(const platform::GameObject* o) { return o != nullptr && o->activeInHierarchy(); }
 
-const IReturnScreenBlock* ReturnBlockOf(const platform::GameObject& o) {
+// Whether a component of the screen keeps it open on the back action.
+bool ReturnBlocked(const platform::GameObject& o) {
     for (std::size_t i = 0; i < o.componentCount(); ++i) {
-        if (const auto* block = dynamic_cast<const IReturnScreenBlock*>(&o.component(i))) return block;
+        const auto* block = dynamic_cast<const IReturnScreenBlock*>(&o.component(i));
+        if (block && block->BlockReturn()) return true;
     }
-    return nullptr;
+    return false;
 }
 
 platform::Task WaitThen(float seconds, std::function<void()> action) {
@@ -116,8 +118,7 @@ void UIFlow::ReturnScreen(bool playSound) {
     if (uiQ_.size() > 1) {
         platform::GameObject* popped = uiQ_.back();
         const TransitionType transition = exQ_.back();
-        const IReturnScreenBlock* block = ReturnBlockOf(*popped);
-        if (block && block->BlockReturn()) return;  // stays on the stack, no sound
+        if (ReturnBlocked(*popped)) return;  // stays on the stack, no sound
         uiQ_.pop_back();
         exQ_.pop_back();
         if (playSound) Sfx("cancel");
@@ -318,23 +319,6 @@ void UIFlow::OpenSysMenu() {
 
 void UIFlow::HideSysMenu() {
     if (host_) host_->OpenSysMenu(false);
-}
-
-bool UIFlow::RequireDownload(std::int32_t episodeNumber) {
-    if (episodeNumber == 0) return true;
-    const std::optional<DownloadableAsset> asset = DownloadableAsset::GetEpisode(episodeNumber);
-    if (!asset) {
-        log::Warning("No downloadable package for episode " + std::to_string(episodeNumber));
-        return false;
-    }
-    if (asset->Downloaded()) return true;
-    OpenDownload(*asset, true);
-    return false;
-}
-
-void UIFlow::OpenDownload(const DownloadableAsset& neededAsset, bool triggerDownload) {
-    log::InfoOnce("The download screen is not built yet; " + neededAsset.fileName + " is not fetched.");
-    (void)triggerDownload;
 }
 
 void UIFlow::FadeShade(bool leaving) {

@@ -87,6 +87,13 @@ public:
         // The stored "ask" switch of a prompt, and turning it off (stored with the preferences).
         virtual bool PromptEnabled(Prompt /*p*/) const { return true; }
         virtual void DisablePrompt(Prompt /*p*/) {}
+        // Downloads: the title screen has been entered; a movie is playing; fetch an asset now;
+        // tell the download screen and the download prompt what they show once pushed.
+        virtual bool titleEntered() const { return true; }
+        virtual bool moviePlaying() const { return false; }
+        virtual void ForceDownload(DownloadableAsset& /*asset*/) {}
+        virtual void ShowDownload(DownloadableAsset& /*neededAsset*/) {}
+        virtual void ShowDownloadPrompt(const std::vector<DownloadableAsset*>& /*assets*/) {}
     };
 
     UIFlow();
@@ -184,6 +191,12 @@ public:
     // Episode 0 is always present; another episode's asset is checked, and when it is not
     // downloaded the download screen is asked for. Returns whether it is present now.
     bool RequireDownload(std::int32_t episodeNumber);
+    // Deferred: once the title screen has been entered and no movie plays, pushes the download
+    // screen for `neededAsset` (fetching it first when `triggerDownload`) unless it has arrived or
+    // the screen is shown already.
+    void OpenDownload(DownloadableAsset& neededAsset, bool triggerDownload);
+    // Deferred the same way: the download prompt over the current screen, unless it is shown.
+    void OpenDownloadPrompt(std::vector<DownloadableAsset*> availableAssets);
     // The shade fades in (leaving) or out over 1 s and is deactivated after it faded out.
     void FadeShade(bool leaving);
     // A UI sound when "SysSfx" is on and skip mode is off (the host decides and plays it).
@@ -220,7 +233,6 @@ public:
     platform::GameObject* uiarea = nullptr;
 
 private:
-    void OpenDownload(const DownloadableAsset& neededAsset, bool triggerDownload);
     void ShowTitleNow();
     // Pushes (jump false, hiding the previous top) or replaces the top by `screen`; a screen that
     // is not built logs once under `what` and nothing opens; `before` runs just before it opens.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -133,7 +134,8 @@ TEST(SampleStory, ChoicesAreAnsweredFromTheList) {
         std::vector<int> choices;
         std::optional<int> chosen;  // the index stored in the result register, or the run fails
     };
-    const Case cases[] = {{{2}, 1}, {{1, 2}, 0}, {{}, std::nullopt}, {{3}, std::nullopt}};
+    // With no answer left the first option is taken (and a note says so).
+    const Case cases[] = {{{2}, 1}, {{1, 2}, 0}, {{}, 0}, {{3}, std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.choices.size());
         RunOptions options;
@@ -145,6 +147,8 @@ TEST(SampleStory, ChoicesAreAnsweredFromTheList) {
         options.choices = c.choices;
         std::vector<std::string> lines;
         HeadlessSession session(options, [&](const std::string& line) { lines.push_back(line); });
+        std::vector<std::string> notes;
+        session.onNote = [&](const std::string& note) { notes.push_back(note); };
         while (lines.empty()) ASSERT_FALSE(session.Step().has_value());
         // The story offers two options (the choice command itself comes with the choice menu).
         AdvChoice& menu = session.objects().advmain->choice();
@@ -154,6 +158,10 @@ TEST(SampleStory, ChoicesAreAnsweredFromTheList) {
             EXPECT_FALSE(code.has_value()) << session.message();
             EXPECT_FALSE(menu.active());
             EXPECT_EQ(session.engine().ops->flags().GetVal(10, false), *c.chosen);
+            EXPECT_EQ(notes.size(), c.choices.empty() ? 1u : 0u);
+            if (!notes.empty()) {
+                EXPECT_NE(notes[0].find("taking option 1 (Stay)"), std::string::npos) << notes[0];
+            }
         } else {
             EXPECT_EQ(code, kExitError);
             EXPECT_NE(session.message().find("choice"), std::string::npos) << session.message();
@@ -189,10 +197,11 @@ CommandResult RunBramble(const std::string& args) {
 }
 
 // The command's own message lines ("bramble: ..."), beside any logged diagnostics.
+// The player's own lines on standard error, less the one every run without an asset server says.
 std::vector<std::string> Messages(const std::string& err) {
     std::vector<std::string> out;
     for (const std::string& line : SplitLines(err)) {
-        if (line.rfind("bramble: ", 0) == 0)
+        if (line.rfind("bramble: ", 0) == 0 && line.find("asset server was not reached") == std::string::npos)
             out.push_back(line);
     }
     return out;
@@ -202,18 +211,29 @@ TEST(SampleStory, CommandPrintsTheStoryAndExitsZero) {
     const fs::path save = FreshFolder("save");
     const std::string args =
         std::string("--game '") + BRAMBLE_SAMPLE_GAME + "' --headless --lang en --save-dir '" + save.string() + "'";
+    // The choice's options are printed, numbered, after its question.
+    std::vector<std::string> printed = kEnglish;
+    const auto question = std::find(printed.begin(), printed.end(), "Which seeds shall we sow first, Grandpa?");
+    ASSERT_NE(question, printed.end());
+    printed.insert(question + 1, {"[1] The sunflowers", "[2] The beans"});
     CommandResult r = RunBramble(args + " --choices 1");
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(SplitLines(r.out), kEnglish);
-    // The other answer takes the other branch; no answer left is a clear failure.
+    EXPECT_EQ(SplitLines(r.out), printed);
+    // The other answer takes the other branch.
     r = RunBramble(args + " --choices 2");
     EXPECT_EQ(r.code, 0) << r.err;
-    std::vector<std::string> beans = kEnglish;
+    std::vector<std::string> beans = printed;
     beans[beans.size() - 2] = "【Tomas】Beans, then. They climb and never give up, as she did.";
     EXPECT_EQ(SplitLines(r.out), beans);
-    r = RunBramble(args);
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("--choices has no answer left"), std::string::npos) << r.err;
+    // No answer and no terminal to ask (standard input is not one): the first option, said once
+    // on standard error, and the story runs to its end.
+    r = RunBramble(args + " </dev/null");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(SplitLines(r.out), printed);
+    EXPECT_EQ(Messages(r.err),
+              std::vector<std::string>{
+                  "bramble: choice 1: no answer in --choices and no terminal to ask; taking option 1 (The sunflowers)"})
+        << r.err;
     fs::remove_all(save);
 }
 

@@ -23,6 +23,7 @@
 #include "platform/render_shaders.h"
 #include "ops/script_ops.h"
 #include "screens/ui_adv.h"
+#include "script/read_tracker.h"
 #include "script/script_bramble.h"
 #include "script/script_flags.h"
 #include "ui/ui_flow.h"
@@ -176,6 +177,20 @@ TEST(Commands, AtCommandsOfLayersAudioAndView) {
              EXPECT_NE(layer.GetImage(), nullptr);
              EXPECT_FLOAT_EQ(layer.alpha(), 0.75f);
          }},
+        {"a sprite faded in ends at its transparency",
+         "@DrawSprite 2,#ff0000,0,10,20,0,0,0,0,0,0,0,64,5,300,false\n【A】x\n",
+         [](StoryRun& r) {
+             ImageObj& layer = *r.e->chars[12];
+             EXPECT_LT(layer.alpha(), 0.75f);
+             r.h.Frames(30);
+             EXPECT_FLOAT_EQ(layer.alpha(), 0.75f);
+         }},
+        {"a frame sequence sprite faded in ends at its opacity",
+         "@DrawSpriteEx 3,#00ff00,0,0,10,20,0,0,0,0,0,0,0,0,0,64,5,300,false\n【A】x\n",
+         [](StoryRun& r) {
+             r.h.Frames(30);
+             EXPECT_FLOAT_EQ(r.e->chars[13]->alpha(), 0.25f);
+         }},
         {"an effect on the first voice channel", "@SetAudioEffect voice,Echo,delay=0.25&decay=0.5\n【A】x\n",
          [](StoryRun& r) { EXPECT_EQ(r.e->achannels.voice0->effect, AudioEffect::Echo); }},
         {"an effect on a channel without one is a logged error", "@SetAudioEffect bgm,Echo,delay=1\n【A】x\n",
@@ -237,10 +252,29 @@ TEST(Commands, AtCommandsOfLayersAudioAndView) {
              EXPECT_FLOAT_EQ(mina.mat()->GetFloat("_Brightness"), 0.5f);
              EXPECT_FLOAT_EQ(mina.mat()->GetFloat("_Contrast"), 0.25f);
          }},
+        {"a cut-in that honours the light shows under it",
+         "@SetLight ff8040ff,128,64\n@ShowCutin 3,#0000ff,0,0,1,Fade,1,0,300,true\n【A】x\n",
+         [](StoryRun& r) {
+             ASSERT_NE(r.e->chars[3]->clip, nullptr);
+             ASSERT_NE(r.e->chars[3]->mat(), nullptr);
+             EXPECT_FLOAT_EQ(r.e->chars[3]->mat()->GetFloat("_Brightness"), 0.5f);
+             EXPECT_FLOAT_EQ(r.e->chars[3]->mat()->GetFloat("_Contrast"), 0.25f);
+         }},
+        {"a cut-in that does not honour the light", "@SetLight ff8040ff,128,64\n@ShowCutin 3,#0000ff,0,0,1,Fade,1,0,300,false\n【A】x\n",
+         [](StoryRun& r) {
+             ASSERT_NE(r.e->chars[3]->mat(), nullptr);
+             EXPECT_FALSE(r.e->chars[3]->mat()->HasFloat("_Brightness"));
+         }},
         {"a light of brightness 0 is none", "@SetLight ff8040ff,128,64\n@SetLight ffffffff,0,0\n【A】x\n",
          [](StoryRun& r) { EXPECT_EQ(r.e->imaging->light(), nullptr); }},
         {"a malformed light is a logged error", "@SetLight orange,1,1\n【A】x\n",
          [](StoryRun& r) { EXPECT_EQ(r.e->imaging->light(), nullptr); }},
+        {"a missing background leaves the old one", "bg #ff0000\nbg nosuchroom TIME:300\n【A】x\n",
+         [](StoryRun& r) {
+             ASSERT_NE(r.e->bgIObj->image, nullptr);
+             EXPECT_EQ(r.e->bgIObj->image->fn, "#ff0000");
+             EXPECT_FALSE(r.e->AnimatorExists("foXBG"));
+         }},
         {"the speaker thumbnail suppressed", "@SuppressSpeakerThumbnail\n【A】x\n",
          [](StoryRun& r) { EXPECT_TRUE(r.e->ops->SpeakerThumbSuppressed); }},
     };
@@ -316,9 +350,29 @@ TEST(Commands, SelectShowsTheChoiceAndStoresTheAnswer) {
     EXPECT_EQ(choice.shownTexts(), (std::vector<std::string>{"The left path", "right"}));
     EXPECT_EQ(choice.menuid(), std::optional<std::string>("pick"));
     EXPECT_EQ(r.h.text(), "Which way?");
+    // The menu's read record exists once it shows, with no answer taken; the script's stays current.
+    const ReadTracker& rt = r.e->actscr->readTracker();
+    ASSERT_NE(rt.Find("pick"), nullptr);
+    EXPECT_EQ(*rt.Find("pick"), std::vector<bool>(3, false));
+    EXPECT_EQ(rt.curname(), "main");
     choice.MakeChoice(1);
     r.h.Frames(2);
     EXPECT_EQ(Local(*r.e, 10), 1);
+    EXPECT_TRUE(rt.Find("pick")->at(1));
+}
+
+TEST(Commands, AnEmptyChoiceListIsAReportedErrorNotAnOldAnswer) {
+    log::Capture cap;
+    StoryRun r("pick:\n【A】Which way?\nselect E:\"【A】Which way?\"\n【A】after\n");
+    ASSERT_TRUE(r.started);
+    r.e->ClickADV(true);
+    r.h.Frames(2);
+    EXPECT_TRUE(cap.contains("Script \"main\" line 3: A choice needs one to three answers, not 0")) << cap.text();
+    EXPECT_FALSE(r.e->advmain->hasChoice() && r.e->advmain->choice().active());
+    // The line is passed over: the next click goes on.
+    r.e->ClickADV(true);
+    r.h.Frames(2);
+    EXPECT_EQ(r.h.text(), "after");
 }
 
 TEST(Commands, MalformedPlainCommandsAreLoggedAndPassedOver) {
@@ -329,6 +383,11 @@ TEST(Commands, MalformedPlainCommandsAreLoggedAndPassedOver) {
         "bgm track START:chorus",  // no label file
         "se hit DELAY:0",          // no voice ahead
         "quake LEVEL:high",
+        // Scene, background, bust-shot and sprite lines report the same way.
+        "scene enlarge",
+        "bg black TIME:soon",
+        "bustshot1 #ff0000 X:far",
+        "sprite2 #ff0000 Y:@up",
     };
     for (const char* line : lines) {
         SCOPED_TRACE(line);

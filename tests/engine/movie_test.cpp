@@ -33,9 +33,13 @@ void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<std::uint8_t> SmallMovie() {
+fixtures::Movie HalfSecond() {
     fixtures::Movie m;
     m.frames = 15;  // half a second at the clip's 30 frames a second
+    return m;
+}
+
+std::vector<std::uint8_t> SmallMovie(const fixtures::Movie& m = HalfSecond()) {
     auto bytes = fixtures::EncodeMovie(m);
     if (!bytes) throw std::runtime_error("this FFmpeg build cannot write the test movie");
     return *bytes;
@@ -43,9 +47,9 @@ std::vector<std::uint8_t> SmallMovie() {
 
 // A story with a movie between two lines, the movie file in the packaged "video" folder.
 struct MovieStory {
-    explicit MovieStory(bool withFile = true)
+    explicit MovieStory(bool withFile = true, const fixtures::Movie& movie = HalfSecond())
         : h(GameWithMain("【A】before\nmovie " + kClip + "\n【A】after\n")) {
-        if (withFile) WriteFile(h.gameDir / "video" / (kClip + ".mp4"), SmallMovie());
+        if (withFile) WriteFile(h.gameDir / "video" / (kClip + ".mp4"), SmallMovie(movie));
         e = &h.Create();
         started = h.StartNewGame();
     }
@@ -82,6 +86,48 @@ TEST(Movie, PlaysToItsNaturalEndAndTheScreensComeBack) {
     EXPECT_EQ(s.e->achannels.movie->stream(), nullptr);
     EXPECT_TRUE(s.h.FramesUntil([&] { return s.h.text() == "after"; }, 60));
     EXPECT_TRUE(s.e->advmain->shown());
+}
+
+TEST(Movie, PicturesFollowTheFilesFrameRateAndTheWaitItsLength) {
+    // The movie table plays the clip at 30 frames a second; the files say otherwise, one has no sound.
+    struct Case {
+        const char* what;
+        std::int32_t fps;
+        std::int32_t frames;
+        float toneHz;
+    };
+    const Case cases[] = {
+        {"15 fps with sound", 15, 12, 440.0f},
+        {"15 fps without sound", 15, 12, 0.0f},
+        {"30 fps without sound", 30, 24, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::Movie m;
+        m.fps = c.fps;
+        m.frames = c.frames;
+        m.toneHz = c.toneHz;
+        MovieStory s(true, m);
+        ASSERT_TRUE(s.started);
+        s.e->ClickADV(true);
+        ASSERT_TRUE(s.e->video->active());
+        const float seconds = static_cast<float>(c.frames) / static_cast<float>(c.fps);
+        EXPECT_NEAR(s.e->video->len(), seconds, 0.05f);
+        ObjTiming* wait = s.e->timerScrWait();
+        ASSERT_NE(wait, nullptr);
+        EXPECT_EQ(wait->id, "movie");
+        EXPECT_NEAR(wait->te, seconds, 0.05f);
+        const auto* player = dynamic_cast<const VideoDec*>(s.e->video->player());
+        ASSERT_NE(player, nullptr);
+        EXPECT_FLOAT_EQ(player->framerate(), static_cast<float>(c.fps));
+        // A quarter of a second in: picture k shows from k / fps seconds.
+        s.h.Frames(15);
+        EXPECT_NEAR(player->framesShown(), 1 + c.fps / 4, 1);
+        // It plays its whole length, no less.
+        s.h.Frames(static_cast<int>(seconds * 60.0f) - 15 - 6);
+        EXPECT_TRUE(s.e->video->active());
+        EXPECT_TRUE(s.h.FramesUntil([&] { return !s.e->video->active(); }, 30));
+    }
 }
 
 TEST(Movie, AClickHidesItEarly) {

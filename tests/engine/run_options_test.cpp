@@ -24,6 +24,9 @@ TEST(RunOptions, HelpNeedsNoGameFolder) {
     EXPECT_EQ(r.error, "");
     EXPECT_TRUE(r.options.help);
     EXPECT_NE(RunOptionsUsage().find("--choices"), std::string::npos);
+    // Where saves, settings and the cache go, with and without --save-dir.
+    for (const char* where : {"~/.local/share/bramble", "$XDG_DATA_HOME", "~/.cache/bramble", "DIR/cache"})
+        EXPECT_NE(RunOptionsUsage().find(where), std::string::npos) << where;
 }
 
 TEST(RunOptions, RefusesBadCommandLines) {

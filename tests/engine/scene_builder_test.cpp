@@ -120,6 +120,84 @@ TEST(SceneBuilder, TheTextWindowReportsEachLineInTheCurrentLanguage) {
     EXPECT_TRUE(adv.AdvGrp_Show(false, true));
 }
 
+TEST(SceneBuilder, TheMessageBoxHoldsFourLinesOfJapanese) {
+    platform::Scene scene;
+    SceneObjects s = BuildScene(scene);
+    UIAdv& adv = *s.advmain;
+    adv.InitUI();
+    UtilText::SetLanguageSource([] { return 1; });  // jp
+    platform::Text& message = *adv.messageWidget();
+    const platform::Vector2 box = message.gameObject().rectTransform()->sizeDelta();
+    // Four lines that fill the box's width: the text wraps where the box ends.
+    std::string four;
+    for (int i = 0; i < 4 * 34; ++i) four += "温";
+    adv.ShowText(four, "");
+    EXPECT_EQ(message.fontSize(), 44);
+    ASSERT_EQ(message.layout().lines.size(), 4u);
+    const float height = message.preferredHeight();
+    EXPECT_LE(height, box.y) << "four lines need " << height;
+    // A fifth line is more than it holds: the box is no taller than four lines need.
+    adv.ShowText(four + "温温温", "");
+    EXPECT_EQ(message.layout().lines.size(), 5u);
+    EXPECT_GT(message.preferredHeight(), box.y);
+    UtilText::SetLanguageSource({});
+}
+
+TEST(SceneBuilder, ChoiceOptionsFitAndSitInTheMiddleOfTheirPlates) {
+    platform::Scene scene;
+    SceneObjects s = BuildScene(scene);
+    UIAdv& adv = *s.advmain;
+    adv.InitUI();
+    AdvChoice& choice = adv.choice();
+    for (std::int32_t lang : {0, 1}) {
+        SCOPED_TRACE(lang);
+        UtilText::SetLanguageSource([lang] { return lang; });
+        adv.ShowText("Which way?", "");  // the message's font and size for the language
+        const std::string longOption =
+            lang == 0 ? "Follow the narrow path between the glasshouses, past the water tank and the old potting shed, "
+                        "all the way down to the gate"
+                      : "温室と温室のあいだの細い道を、水槽と古い鉢植え小屋の前を通って、門までずっと下りていく";
+        ASSERT_TRUE(choice.ShowMenu({{"Stay", longOption}}, std::nullopt));
+        const platform::Text& shortText = *choice.items()[0].tx;
+        const platform::Text& longText = *choice.items()[1].tx;
+        EXPECT_EQ(shortText.fontSize(), adv.messageWidget()->fontSize());
+        EXPECT_LT(longText.fontSize(), shortText.fontSize());
+        const platform::GameObject& plate = *choice.items()[1].obj;
+        EXPECT_LE(longText.preferredHeight(), plate.rectTransform()->rect().height);
+        EXPECT_LE(longText.preferredHeight(), longText.gameObject().rectTransform()->rect().height);
+        EXPECT_EQ(shortText.alignment(), platform::TextAlignment::MiddleCenter);
+        // The short option's line is centred: as much room left of it as right.
+        const platform::TextLayout& l = shortText.layout();
+        ASSERT_EQ(l.lines.size(), 1u);
+        const float width = shortText.gameObject().rectTransform()->rect().width;
+        ASSERT_FALSE(l.glyphs.empty());
+        EXPECT_NEAR(l.glyphs[l.lines[0].firstGlyph].x, (width - l.lines[0].width) / 2, 4.0f);
+        choice.HideMenu();
+    }
+    UtilText::SetLanguageSource({});
+}
+
+TEST(SceneBuilder, TipsStartAtTheirStackPlaceOnAPlateInReadableText) {
+    platform::Scene scene;
+    SceneObjects s = BuildScene(scene);
+    // The tips' space is the reference frame, centred, so the stack positions are screen places.
+    EXPECT_EQ(s.infotip->rectTransform()->rect().width, 1920.0f);
+    EXPECT_EQ(s.infotip->rectTransform()->rect().height, 1080.0f);
+    platform::GameObject& tip = *s.infotip->Find("tipobj");
+    const platform::Vector3 at = tip.transform().localPosition();
+    EXPECT_FLOAT_EQ(at.x, 445.0f);
+    EXPECT_FLOAT_EQ(at.y, 340.0f - 54.0f);  // the first place of the stack
+    // On a plate lower than the stack's step, inside the screen.
+    ASSERT_NE(tip.GetComponent<platform::Image>(), nullptr);
+    EXPECT_GT(tip.GetComponent<platform::Image>()->color.a, 0.5f);
+    const platform::Rect plate = tip.rectTransform()->rect();
+    EXPECT_LT(plate.height, 54.0f);
+    EXPECT_LE(at.x + plate.width / 2, 960.0f);
+    const platform::Text& text = *tip.Find("tx")->GetComponent<platform::Text>();
+    EXPECT_GE(text.fontSize(), 24);
+    EXPECT_LE(text.fontSize() * 1.2f, text.gameObject().rectTransform()->rect().height + 12.0f);
+}
+
 TEST(SceneBuilder, ChoiceMenuShowsOneToThreeItemsAndReportsTheChoice) {
     struct Host : UIAdv::Host {
         std::vector<std::string> calls;
@@ -135,12 +213,16 @@ TEST(SceneBuilder, ChoiceMenuShowsOneToThreeItemsAndReportsTheChoice) {
     adv.InitUI();
     AdvChoice& choice = adv.choice();
     {
-        // An empty or over-long list is a logged script error; no menu shows.
-        log::Capture cap;
-        EXPECT_FALSE(choice.ShowMenu({{}}, std::nullopt));
-        EXPECT_FALSE(choice.ShowMenu({{"a", "b", "c", "d"}}, std::nullopt));
-        EXPECT_NE(cap.text().find("not 0"), std::string::npos) << cap.text();
-        EXPECT_NE(cap.text().find("not 4"), std::string::npos) << cap.text();
+        // An empty or over-long list is a script error with its count; no menu shows.
+        for (const auto& [list, count] : {std::pair{std::vector<std::string>{}, "not 0"},
+                                          std::pair{std::vector<std::string>{"a", "b", "c", "d"}, "not 4"}}) {
+            try {
+                choice.ShowMenu({list}, std::nullopt);
+                ADD_FAILURE() << "no error for " << count;
+            } catch (const std::invalid_argument& e) {
+                EXPECT_NE(std::string(e.what()).find(count), std::string::npos) << e.what();
+            }
+        }
     }
     EXPECT_FALSE(choice.active());
 

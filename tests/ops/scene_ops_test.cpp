@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "core/error.h"
@@ -211,6 +214,15 @@ TEST(SceneOps, FlushHidesSpritesNotSetSinceTheLastClick) {
     EXPECT_FLOAT_EQ(st.ops.SpeakerThumbHeight, 0.0f);
     st.ops.FlushInactiveSprites(true);
     EXPECT_FALSE(st.Slot(3).group.activeSelf());
+
+    // The speaker thumbnail goes with every flush, even one that finds every slot set.
+    for (int i = 0; i < 18; ++i) st.ops.Op_char("c", i, 0, 0, 0, 0, 0, i == 1, true);
+    ASSERT_NE(st.thumb->image, nullptr);
+    st.ops.FlushInactiveSprites(false);
+    EXPECT_TRUE(st.Slot(1).group.activeSelf());
+    EXPECT_EQ(st.thumb->image, nullptr);
+    EXPECT_FALSE(st.thumb->group.activeSelf());
+    EXPECT_FLOAT_EQ(st.ops.SpeakerThumbHeight, 0.0f);
 }
 
 TEST(SceneOps, RippleTurnAndSceneShaders) {
@@ -285,7 +297,9 @@ TEST(SceneCommands, BackgroundCommands) {
     EXPECT_EQ(st.bg->image, st.Picture("black"));
 }
 
-TEST(SceneCommands, FaultsAreLoggedAndTheStoryGoesOn) {
+// A faulty line throws with its message: the interpreter reports it (script and line) and passes
+// the line over, as for every other command.
+TEST(SceneCommands, FaultsReachTheInterpreterWithTheirMessage) {
     OpsStage st;
     struct Case {
         const char* line;
@@ -306,9 +320,13 @@ TEST(SceneCommands, FaultsAreLoggedAndTheStoryGoesOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        log::Capture cap;
-        EXPECT_EQ(st.Cmd(c.line), 1);
-        EXPECT_NE(cap.text().find(c.message), std::string::npos) << cap.text();
+        std::string message;
+        try {
+            st.Cmd(c.line);
+        } catch (const std::exception& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
     }
     EXPECT_FALSE(st.Slot(1).group.activeSelf());
     EXPECT_FALSE(st.Slot(9).group.activeSelf());
@@ -360,6 +378,79 @@ TEST(SceneCommands, BustShotAndSpriteArguments) {
     EXPECT_EQ(st.Cmd("bustshot0 erase TIME:200 WAIT:false"), 1);
     st.RunOut();
     EXPECT_FALSE(b.group.activeSelf());
+}
+
+}  // namespace
+}  // namespace bramble
+
+namespace bramble {
+namespace {
+
+// Where a layer is after moves of every kind: the next line without a position keeps it there and
+// a relative position counts from it; a fade queued behind another still changes the alpha.
+TEST(SceneCommands, PositionsAndFadesAfterEveryKindOfMove) {
+    struct Case {
+        const char* what;
+        std::function<void(OpsStage&)> moves;
+        float x, y;  // where slot 2 ends (reference frame)
+    };
+    const auto moveList = [](OpsStage& st, std::vector<std::array<float, 3>> steps) {
+        for (const auto& s : steps) Animator::AddMove(s[0], s[1], s[2], 0.0f, -1.0f, 0.1f);
+        Animator carrier(st.Slot(2), "ml_ch2");
+        carrier.ExecMoveList();
+    };
+    const Case cases[] = {
+        {"a move list", [&](OpsStage& st) { moveList(st, {{100.0f, 0.0f, 0.0f}, {0.0f, 40.0f, 0.0f}}); }, 200.0f, 40.0f},
+        {"a move list that scales", [&](OpsStage& st) { moveList(st, {{100.0f, 0.0f, 0.5f}}); }, 200.0f, 0.0f},
+        {"a short move that stays", [](OpsStage& st) { st.Cmd(".bustshot2 >60,noret TIME:100"); }, 160.0f, 0.0f},
+        {"a short move that comes back", [](OpsStage& st) { st.Cmd(".bustshot2 >60 TIME:100"); }, 100.0f, 0.0f},
+        {"a position at once, then a short move",
+         [](OpsStage& st) {
+             st.Cmd(".bustshot2 X:300 Y:10");
+             st.Cmd(".bustshot2 _30,noret TIME:100");
+         },
+         300.0f, 40.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpsStage st;
+        ImageObj& layer = st.Slot(2);
+        ASSERT_EQ(st.Cmd("bustshot2 ball@100x60 X:100 Y:0 WAIT:false"), 1);
+        st.RunOut();
+        c.moves(st);
+        st.RunOut();
+        const float scale = layer.m_scale;
+        EXPECT_NEAR(layer.curpos.x, c.x, 0.5f);
+        EXPECT_NEAR(layer.curpos.y, c.y, 0.5f);
+        // A line without a position leaves it where it is.
+        ASSERT_EQ(st.Cmd("bustshot2 TP:64 WAIT:false"), 1);
+        st.RunOut();
+        EXPECT_NEAR(layer.curpos.x, c.x, 1.0f);
+        EXPECT_NEAR(layer.curpos.y, c.y, 1.0f);
+        EXPECT_NEAR(layer.m_scale, scale, 2e-3f);
+        // A relative position counts from there.
+        ASSERT_EQ(st.Cmd("bustshot2 X:@50 WAIT:false"), 1);
+        st.RunOut();
+        EXPECT_NEAR(layer.curpos.x, c.x + 50.0f * layer.m_scale, 1.0f);
+        Animator::ClearMoveList();
+    }
+
+    // A second transparency fade queued while the first runs still reaches its own alpha.
+    OpsStage st;
+    ImageObj& layer = st.Slot(2);
+    ASSERT_EQ(st.Cmd("bustshot2 ball@100x60 WAIT:false"), 1);
+    st.RunOut();
+    ASSERT_EQ(st.Cmd("bustshot2 TP:128 TIME:1000 WAIT:false"), 1);
+    st.Frames(1, 0.05f);
+    ASSERT_EQ(st.Cmd("bustshot2 TP:0 TIME:200 WAIT:false"), 1);
+    st.RunOut();
+    EXPECT_FLOAT_EQ(layer.alpha(), 1.0f);
+    // One asking for the end the running fade already goes to changes nothing.
+    ASSERT_EQ(st.Cmd("bustshot2 TP:128 TIME:1000 WAIT:false"), 1);
+    st.Frames(1, 0.05f);
+    ASSERT_EQ(st.Cmd("bustshot2 TP:128 TIME:1000 WAIT:false"), 1);
+    st.RunOut();
+    EXPECT_FLOAT_EQ(layer.alpha(), 0.5f);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <string>
 #include <vector>
 
@@ -41,11 +43,10 @@ TEST(AdvChoice, ListsByLanguageWithFallbackAndErrorsLogged) {
         EXPECT_EQ(s.host.calls, (std::vector<std::string>{"stop auto", "stop skip"}));
     }
     AdvScene s;
-    log::Capture cap;
-    EXPECT_FALSE(s.adv->choice().ShowMenu({}, std::nullopt));
-    EXPECT_FALSE(s.adv->choice().ShowMenu({{"1", "2", "3", "4"}}, std::nullopt));
+    // An empty or over-long list is an argument error for the interpreter to report; no menu.
+    EXPECT_THROW(s.adv->choice().ShowMenu({}, std::nullopt), std::invalid_argument);
+    EXPECT_THROW(s.adv->choice().ShowMenu({{"1", "2", "3", "4"}}, std::nullopt), std::invalid_argument);
     EXPECT_FALSE(s.adv->choice().active());
-    EXPECT_TRUE(cap.contains("one to three answers"));
 }
 
 TEST(AdvChoice, PadNavigatesHighlightsAndAnswers) {
@@ -102,6 +103,23 @@ TEST(AdvChoice, PointerHoverAndClick) {
     choice.MakeChoice(2);
     EXPECT_EQ(s.host.calls.size(), 2u);
     EXPECT_TRUE(cap.contains("No choice 2"));
+}
+
+TEST(AdvChoice, NumberKeysAnswerAsAClickOnTheirItem) {
+    AdvScene s;
+    AdvChoice& choice = s.adv->choice();
+    EXPECT_FALSE(choice.NumberKey(1));  // no menu
+    ASSERT_TRUE(choice.ShowMenu({{"Stay", "Go"}}, std::string("door")));
+    s.host.calls.clear();
+    choice.ChoiceHover(&s.Item(0));
+    EXPECT_FALSE(choice.NumberKey(3));  // past the shown items
+    EXPECT_FALSE(choice.NumberKey(0));
+    EXPECT_TRUE(s.host.calls.empty());
+    EXPECT_TRUE(choice.NumberKey(2));
+    EXPECT_EQ(s.host.calls, (std::vector<std::string>{"choice 1 door", "click"}));
+    EXPECT_FALSE(choice.active());
+    // As a click: the selection is cleared.
+    EXPECT_EQ(s.events->currentSelectedGameObject(), nullptr);
 }
 
 TEST(AdvChoice, ANewLineHidesTheMenu) {

@@ -75,6 +75,9 @@ TEST(TextFader, TimingFollowsSpeedAndLanguage) {
         {60, false, 0.012f, 0.12f + 1.0f / 1024.0f},
         {100, true, 0.0f, 1.0f / 1024.0f},
         {0, false, 0.03f, 0.3f + 1.0f / 1024.0f},
+        // Outside 0..100 the speed is held at the nearer end.
+        {250, true, 0.0f, 1.0f / 1024.0f},
+        {-40, false, 0.03f, 0.3f + 1.0f / 1024.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.speed) + (c.english ? " en" : " jp"));

@@ -208,6 +208,25 @@ TEST(UIAdv, WindowShowsHidesAndFadesInGameTime) {
     EXPECT_FLOAT_EQ(s.alpha(), 1.0f);
 }
 
+TEST(UIAdv, AWindowShownAgainOverItsLineShowsTheClickGlyph) {
+    AdvScene s;
+    AdvScene::Language(1);
+    s.host.speed = 0;
+    s.adv->ShowText("こんにちは、ミナです。", "ミナ");
+    s.Frames(15);  // the window has faded in; the line is still revealing
+    ASSERT_FALSE(s.adv->textFullyShown());
+    ASSERT_FALSE(s.adv->clickAnimShown());
+    s.adv->AdvGrp_Hide(false, false);
+    EXPECT_FALSE(s.adv->clickAnimShown());
+    EXPECT_TRUE(s.adv->AdvGrp_Show(false, false));
+    EXPECT_TRUE(s.adv->clickAnimShown());
+    // An empty window has no glyph to show.
+    s.adv->ClearText();
+    s.adv->AdvGrp_Hide(false, false);
+    EXPECT_TRUE(s.adv->AdvGrp_Show(false, false));
+    EXPECT_FALSE(s.adv->clickAnimShown());
+}
+
 TEST(UIAdv, WindowKindAndOpacity) {
     AdvScene s;
     platform::Image& bg = *s.canvas->Find("window")->Find("bg")->GetComponent<platform::Image>();
@@ -231,8 +250,14 @@ TEST(UIAdv, LanguageChangeDuringAChoiceKeepsTheChoice) {
     AdvChoice& choice = s.adv->choice();
     ASSERT_TRUE(choice.ShowMenu({{"Left", "Right"}, {"左", "右"}}, std::string("path")));
     AdvScene::Language(1);
+    ObjTiming* wait = s.host.textWait;
     s.adv->ReapplyText();
     EXPECT_EQ(s.adv->advtext(), "どちらへ？");
+    // At once: the whole line in the widget, no new reveal, the text wait left alone.
+    EXPECT_TRUE(s.adv->textFullyShown());
+    EXPECT_EQ(s.message->text(), "どちらへ？");
+    EXPECT_EQ(s.host.textWait, wait);
+    EXPECT_EQ(s.adv->histtmp()[1], "Which way?" + kSep + "どちらへ？");
     EXPECT_TRUE(choice.active());
     EXPECT_EQ(choice.shownTexts(), (std::vector<std::string>{"左", "右"}));
     EXPECT_EQ(choice.menuid(), "path");

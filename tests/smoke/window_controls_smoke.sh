@@ -30,8 +30,27 @@ fail() {
 }
 lines() { wc -l <"$work/out.txt"; }
 x() { DISPLAY=":$display" "$reader" do "$@"; }
+# Waits up to 10 s (a machine busy with other tests shows few frames a second) until the plate's
+# point shows the colour $1 (or, with "not", any other colour than $2).
+plate_is() {
+  for _ in $(seq 1 40); do
+    local now
+    now=$(x "pixel $plate")
+    if [ "$1" = not ]; then [ "$now" != "$2" ] && return 0; else [ "$now" = "$1" ] && return 0; fi
+    sleep 0.25
+  done
+  return 1
+}
+# Waits up to 10 s until the story has more than $1 lines.
+lines_above() {
+  for _ in $(seq 1 40); do
+    [ "$(lines)" -gt "$1" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}
 
-DISPLAY=":$display" WAYLAND_DISPLAY= timeout 90 "$exe" --game "$game" --save-dir "$work/save" --quit-after 40 \
+DISPLAY=":$display" WAYLAND_DISPLAY= timeout 140 "$exe" --game "$game" --save-dir "$work/save" --quit-after 120 \
   >"$work/out.txt" 2>"$work/err.txt" &
 player=$!
 for _ in $(seq 1 200); do
@@ -47,37 +66,42 @@ read -r w h < <(x size)
 
 # The advance key.
 before=$(lines)
-x "key space" "wait 1500"
-[ "$(lines)" -gt "$before" ] || fail "the space key did not advance"
+x "key space"
+lines_above "$before" || fail "the space key did not advance"
+sleep 1
 
 # The hide key hides the window's plate (a point on it changes) and shows it again.
 plate="1150 600"  # on the plate, right of the message
 shown=$(x "pixel $plate")
-x "key h" "wait 1000"
+x "key h"
+plate_is not "$shown" || fail "the hide key left the window as it was ($shown)"
+sleep 1
 hidden=$(x "pixel $plate")
-[ "$shown" != "$hidden" ] || fail "the hide key left the window as it was ($shown)"
-x "key h" "wait 1000"
-[ "$(x "pixel $plate")" = "$shown" ] || fail "the hide key did not show the window again"
+x "key h"
+plate_is "$shown" || fail "the hide key did not show the window again"
+sleep 1
 
 # A wheel notch up asks for the backlog: the window hides for it (the backlog screen itself does
 # not exist yet); the hide key shows the window again.
-x "wheel up" "wait 1200"
-[ "$(x "pixel $plate")" = "$hidden" ] || fail "the wheel did not ask for the backlog"
-x "key h" "wait 1000"
-[ "$(x "pixel $plate")" = "$shown" ] || fail "the window did not show again after the wheel"
+x "wheel up"
+plate_is "$hidden" || fail "the wheel did not ask for the backlog"
+sleep 1
+x "key h"
+plate_is "$shown" || fail "the window did not show again after the wheel"
+sleep 1
 
 # The menu button, then the auto button in the menu: the story goes on alone. The click reaches
 # the buttons only where the pointer is mapped into the interface's frame: until then the menu
 # does not open and this part is left out (said below).
 menuArea="1231 539"  # the menu button's face: white bars while folded in
 closed=$(x "pixel $menuArea")
-x "click 1231 548" "wait 800"
+x "click 1231 548" "wait 2000"
 auto=skipped
 if [ "$(x "pixel $menuArea")" != "$closed" ]; then
   x "click 1193 239" "wait 500"
   before=$(lines)
-  sleep 9
-  [ "$(lines)" -gt "$before" ] || fail "the auto button did not make the story advance alone"
+  sleep 5
+  lines_above "$before" || fail "the auto button did not make the story advance alone"
   auto=acted
 fi
 

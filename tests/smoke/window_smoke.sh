@@ -22,16 +22,8 @@ source "$(dirname "$0")/xvfb.sh"
 start_xvfb 90 140 smoke
 
 seconds=12
-DISPLAY=":$display" WAYLAND_DISPLAY= timeout 60 "$exe" --game "$game" --save-dir "$work/save" --quit-after "$seconds" \
-  >"$work/out.txt" 2>"$work/err.txt" &
-player=$!
 # The reader starts once the first line is up (the window is open and the story running).
-for _ in $(seq 1 120); do
-  [ -s "$work/out.txt" ] && break
-  kill -0 "$player" 2>/dev/null || break
-  sleep 0.05
-done
-[ -s "$work/out.txt" ] || { echo "smoke: no story line within 6 s"; cat "$work/err.txt"; kill "$player" 2>/dev/null; exit 1; }
+start_player "$exe" "$game" "$seconds" 6 smoke
 sleep 0.5
 DISPLAY=":$display" "$reader" 2 0 1500 || { echo "smoke: the reader could not click"; kill "$player"; exit 1; }
 afterClicks=$(wc -l <"$work/out.txt")
@@ -43,6 +35,8 @@ echo "--- stdout"; cat "$work/out.txt"
 echo "--- stderr"; cat "$work/err.txt"
 
 [ "$code" -eq 0 ] || { echo "smoke: bramble exited with $code, not 0"; exit 1; }
+# Without a sound card the player says so in its own one line; ALSA's own lines stay away.
+! grep -q '^ALSA lib' "$work/err.txt" || { echo "smoke: ALSA's messages reached the terminal"; exit 1; }
 lines=$(wc -l <"$work/out.txt")
 # The first line, then at most one more for each of the two clicks and the two Return presses;
 # the clicks advanced, and so did the keys.

@@ -18,3 +18,22 @@ start_xvfb() {
   done
   [ -e "/tmp/.X11-unix/X$display" ] || { echo "$label: Xvfb did not open its socket"; exit 1; }
 }
+
+# Sourced helper: starts EXE on the display with the sample GAME, its own save folder under
+# "$work" and --quit-after SECONDS (stdout to "$work/out.txt", stderr to "$work/err.txt"), and
+# waits up to WAIT seconds for its first story line. Sets `player`; on failure prints why (prefixed
+# with LABEL), stops the player and exits 1.
+#   start_player EXE GAME SECONDS WAIT LABEL
+start_player() {
+  local exe=$1 game=$2 seconds=$3 wait=$4 label=$5
+  DISPLAY=":$display" WAYLAND_DISPLAY= timeout 60 "$exe" --game "$game" --save-dir "$work/save" --quit-after "$seconds" \
+    >"$work/out.txt" 2>"$work/err.txt" &
+  player=$!
+  for _ in $(seq 1 $((wait * 20))); do
+    [ -s "$work/out.txt" ] && break
+    kill -0 "$player" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -s "$work/out.txt" ] ||
+    { echo "$label: no story line within $wait s"; cat "$work/err.txt"; kill "$player" 2>/dev/null; exit 1; }
+}

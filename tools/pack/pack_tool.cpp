@@ -28,6 +28,7 @@ constexpr const char* kUsage =
     "       bramble-pack list --scramble FILE PKG\n"
     "       bramble-pack extract --scramble FILE PKG DIR\n"
     "       bramble-pack assetpack [--name NAME] OUTDIR FILE...\n"
+    "       bramble-pack versions --scramble FILE DIR\n"
     "FILE after --scramble holds the game's scrambler settings, one \"name = value\" per line:\n"
     "multiplier, addend, shift_left, small_addend, mask, shift_right, modulus_add, modulus_xor, xor_mask.\n";
 
@@ -226,6 +227,28 @@ int Extract(const Options& o, std::ostream& out) {
     return 0;
 }
 
+// An asset server's version list: one "name,version,size" line for each downloadable file in
+// DIR, in download order (the version of a package is its own; a movie's is 1).
+int Versions(const Options& o, std::ostream& out) {
+    Expect(o, 1);
+    const fs::path dir = o.positional[0];
+    static const char* const kFiles[][2] = {{"OP.mp4", "OP_en.mp4"}, {"ep1.dat", "ep1.dat"}, {"ep2.dat", "ep2.dat"},
+                                            {"ep3.dat", "ep3.dat"}, {"ED.mp4", "ED_en.mp4"}, {"ep4.dat", "ep4.dat"},
+                                            {"ep5.dat", "ep5.dat"}, {"patch.dat", "patch.dat"}};
+    std::string text;
+    for (const auto& [local, served] : kFiles) {
+        const fs::path file = dir / served;
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) continue;
+        std::uint32_t version = 1;
+        if (file.extension() == ".dat") version = OpenPackage(o, file.string()).Version();
+        text += std::string(local) + "," + std::to_string(version) + "," + std::to_string(fs::file_size(file)) + "\n";
+    }
+    WriteFileReplacing(dir / "versions.csv", std::vector<std::uint8_t>(text.begin(), text.end()));
+    out << "wrote " << (dir / "versions.csv").string() << '\n';
+    return 0;
+}
+
 int AssetPack(const Options& o, std::ostream& out) {
     if (o.positional.size() < 2) throw UsageError("assetpack takes OUTDIR and at least one FILE");
     fixtures::AssetPackBuilder builder(o.name);
@@ -250,6 +273,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (o.command == "list") return List(o, out);
         if (o.command == "extract") return Extract(o, out);
         if (o.command == "assetpack") return AssetPack(o, out);
+        if (o.command == "versions") return Versions(o, out);
         if (o.command == "help" || o.command == "--help" || o.command == "-h") {
             out << kUsage;
             return 0;

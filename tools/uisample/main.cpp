@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "uisample/download_screens.h"
 #include "uisample/sample_screen.h"
 
 int main(int argc, char** argv) {
@@ -13,7 +14,9 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path root = argv[1];
     try {
-        for (const auto& file : bramble::uisample::SampleFiles()) {
+        auto files = bramble::uisample::SampleFiles();
+        for (auto& f : bramble::uisample::DownloadScreenFiles()) files.push_back(std::move(f));
+        for (const auto& file : files) {
             const auto path = root / file.path;
             std::filesystem::create_directories(path.parent_path());
             std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -1,6 +1,7 @@
 #include "backends/ffmpeg/media_decoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -333,8 +334,20 @@ extern "C" StreamData OpenStreamImpl(ReadCallback read, SeekCallback seek, std::
                 result.videoStreamIndex = d->streamIndex;
                 result.width = d->codec->width;
                 result.height = d->codec->height;
-                const AVRational rate = d->format->streams[d->streamIndex]->avg_frame_rate;
-                result.framerate = rate.den > 0 ? rate.num / rate.den : 0;
+                const AVStream* stream = d->format->streams[d->streamIndex];
+                const AVRational rate = stream->avg_frame_rate;
+                // Whole frames a second, to the nearest (29.97 is 30).
+                result.framerate = rate.den > 0 && rate.num > 0
+                                       ? static_cast<std::int32_t>(std::clamp<long>(std::lround(av_q2d(rate)), 0, 1000))
+                                       : 0;
+                // A movie's length in milliseconds: the stream's own, else the container's.
+                std::int64_t ms = 0;
+                if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+                    ms = av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000});
+                else if (d->format->duration != AV_NOPTS_VALUE && d->format->duration > 0)
+                    ms = av_rescale_q(d->format->duration, AV_TIME_BASE_Q, AVRational{1, 1000});
+                result.length = static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, 0, INT32_MAX));
+                result.freq = result.length > 0 ? 1000 : 0;
             }
         }
         result.context = d.release();

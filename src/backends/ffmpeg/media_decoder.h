@@ -23,8 +23,8 @@ struct StreamData {
     std::int32_t width;
     std::int32_t height;
     std::int32_t framerate;
-    std::int32_t length;  // audio: sample frames
-    std::int32_t freq;    // audio: Hz
+    std::int32_t length;  // audio: sample frames; video: the length in 1 / freq seconds
+    std::int32_t freq;    // audio: Hz; video: 1000 (0 when the file gives no length)
 };
 
 struct Plane {

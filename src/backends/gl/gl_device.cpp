@@ -46,7 +46,15 @@ struct GlDevice::Shared {
     }
 };
 
+namespace {
+std::uint64_t NextSerial() {
+    static std::uint64_t next = 0;
+    return ++next;
+}
+}  // namespace
+
 struct GlDevice::Texture final : platform::DeviceTexture {
+    std::uint64_t serial = NextSerial();  // never reused, unlike the address
     std::weak_ptr<Shared> device;
     GLuint name = 0;
     GLuint fbo = 0;
@@ -172,6 +180,8 @@ GlDevice::~GlDevice() {
     const GLuint textures[] = {white_, clear_, offscreenTex_};
     glDeleteTextures(3, textures);
     if (offscreenFbo_) glDeleteFramebuffers(1, &offscreenFbo_);
+    if (screenFbo_) glDeleteFramebuffers(1, &screenFbo_);
+    if (screenTex_) glDeleteTextures(1, &screenTex_);
     glDeleteBuffers(1, &vbo_);
     glDeleteVertexArrays(1, &vao_);
     shared_->alive = false;
@@ -387,22 +397,109 @@ void GlDevice::Draw(const DrawItem& item) {
     ++drawCalls_;
 }
 
+PassDamageInputs GlDevice::DamageInputs() {
+    PassDamageInputs in;
+    in.time = platform::Shader::GetGlobalFloat("_Time");
+    in.readsTime = [this](const platform::Shader& shader) { return ProgramFor(shader.name()).Location("_Time") >= 0; };
+    in.contents = [this](const platform::Texture* t) {
+        TextureContents c;
+        // Brought up to date first (as drawing it would), so a new upload shows as a new texture.
+        auto* dev = &Ensure(const_cast<platform::Texture&>(*t));
+        c.id = dev ? static_cast<const void*>(dev) : static_cast<const void*>(t);
+        const std::uint64_t serial = dev ? dev->serial : 0;
+        if (dynamic_cast<const platform::RenderTexture*>(t)) {
+            const Contents& k = contents_[serial];
+            c.revision = (serial << 32) ^ k.revision;
+            c.lastChange = k.lastChange;
+        } else {
+            const auto it = contents_.find(serial);
+            c.revision = (serial << 40) ^ (t->revision() << 20) ^ (it == contents_.end() ? 0 : it->second.revision);
+        }
+        return c;
+    };
+    return in;
+}
+
+void GlDevice::EnsureScreenTexture(std::int32_t w, std::int32_t h) {
+    if (screenTex_ && screenW_ == w && screenH_ == h) return;
+    if (screenFbo_) glDeleteFramebuffers(1, &screenFbo_);
+    if (screenTex_) glDeleteTextures(1, &screenTex_);
+    screenTex_ = MakeTexture(w, h, nullptr);
+    glGenFramebuffers(1, &screenFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, screenTex_, 0);
+    screenW_ = w, screenH_ = h;
+    histories_[0].Reset();
+}
+
+void GlDevice::Invalidate() {
+    for (auto& [key, history] : histories_) history.Reset();
+    screenChanged_ = true;
+}
+
 void GlDevice::DrawPass(const RenderPass& pass) {
     shared_->DeletePending();
     GLuint fbo = drawableSize_ ? 0 : offscreenFbo_;
     std::int32_t w = screenWidth(), h = screenHeight();
+    Texture* target = nullptr;
     if (pass.target) {
-        Texture& t = Ensure(*pass.target);
-        fbo = t.fbo;
-        w = t.w, h = t.h;
+        target = &Ensure(*pass.target);
+        fbo = target->fbo;
+        w = target->w, h = target->h;
+    } else if (drawableSize_) {
+        EnsureScreenTexture(std::max(w, 1), std::max(h, 1));
+        fbo = screenFbo_;
     }
+    const std::uint64_t key = target ? target->serial : 0;
+    // Only what changed since this target's last pass is drawn again (the rest of it is kept).
+    std::optional<PixelBox> damage = histories_[key].Damage(pass, w, h, DamageInputs());
+    const bool unchanged = damage && damage->empty();
+    if (unchanged && !target) return;  // the screen already shows it
+    // A render texture is drawn whole when nothing seems to have changed (it costs one picture's
+    // fill and mends anything its texture inputs changed unseen), but what reads it is told that
+    // nothing changed.
+    if (unchanged) damage.reset();
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, w, h);
+    if (damage) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(damage->x0, damage->y0, damage->x1 - damage->x0, damage->y1 - damage->y0);
+        pixelsDrawn_ += static_cast<std::int64_t>(damage->x1 - damage->x0) * (damage->y1 - damage->y0);
+    } else {
+        pixelsDrawn_ += static_cast<std::int64_t>(w) * h;
+    }
     if (pass.clear) {
         glClearColor(pass.clearColor.r, pass.clearColor.g, pass.clearColor.b, pass.clearColor.a);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    for (const DrawItem& item : pass.draws) Draw(item);
+    for (const DrawItem& item : pass.draws) {
+        if (PassHistory::DrawsNothing(item)) continue;
+        if (damage && !PassHistory::BoxOf(item, w, h).Intersects(*damage)) continue;
+        Draw(item);
+    }
+    if (damage) glDisable(GL_SCISSOR_TEST);
+    if (target) {
+        Contents& c = contents_[key];
+        ++c.revision;
+        c.lastChange.reset();
+        if (unchanged) {
+            c.lastChange = PixelBox{};
+        } else if (damage && w > 0 && h > 0) {
+            c.lastChange = PixelBox{static_cast<std::int32_t>(std::int64_t{damage->x0} * 65536 / w),
+                                    static_cast<std::int32_t>(std::int64_t{damage->y0} * 65536 / h),
+                                    static_cast<std::int32_t>(std::int64_t{damage->x1} * 65536 / w),
+                                    static_cast<std::int32_t>(std::int64_t{damage->y1} * 65536 / h)};
+        }
+    } else {
+        screenChanged_ = true;
+        if (drawableSize_) {
+            // The composed screen to the window's framebuffer, to be shown by the swap.
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, screenFbo_);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
+    }
 }
 
 std::vector<std::uint8_t> GlDevice::ReadFramebuffer(unsigned fbo, PixelRect rect) {
@@ -435,6 +532,12 @@ void GlDevice::CopyTexture(const platform::RenderTexture& source, platform::Text
     auto* src = dynamic_cast<Texture*>(source.deviceTexture());
     Texture& dst = Ensure(destination);
     if (!src || !src->fbo) return;
+    // The destination already holds these very contents: no copy.
+    const std::uint64_t from = (src->serial << 32) ^ contents_[src->serial].revision;
+    Contents& held = contents_[dst.serial];
+    if (held.copiedFrom == from && dst.revision == destination.revision()) return;
+    held.copiedFrom = from;
+    ++held.revision;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, src->fbo);
     glBindTexture(GL_TEXTURE_2D, dst.name);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, dst.w, dst.h);
@@ -442,6 +545,10 @@ void GlDevice::CopyTexture(const platform::RenderTexture& source, platform::Text
 }
 
 void GlDevice::EndFrame() {
+    // A frame that shows the same picture as the last one leaves it on the screen.
+    if (!screenChanged_) return;
+    screenChanged_ = false;
+    ++presented_;
     if (present_) present_();
 }
 

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "backends/gl/pass_damage.h"
 #include "platform/render_device.h"
 
 namespace bramble::gl {
@@ -48,6 +50,12 @@ public:
     void EndFrame() override;
 
     std::int64_t drawCalls() const { return drawCalls_; }
+    // Frames shown (a window's swaps); a frame that would show the same picture again is not.
+    std::int64_t framesPresented() const { return presented_; }
+    // Pixels drawn into by passes (the scissored part of each), for measuring what a frame costs.
+    std::int64_t pixelsDrawn() const { return pixelsDrawn_; }
+    // Forgets what the targets hold (a window uncovered): the next frame draws and shows all.
+    void Invalidate();
 
 private:
     struct Program;
@@ -61,6 +69,9 @@ private:
     void Draw(const platform::DrawItem& item);
     std::vector<std::uint8_t> ReadFramebuffer(unsigned fbo, platform::PixelRect rect);
 
+    PassDamageInputs DamageInputs();
+    void EnsureScreenTexture(std::int32_t w, std::int32_t h);
+
     std::unique_ptr<EglContext> context_;  // only without a window; destroyed last
     std::shared_ptr<Shared> shared_;
     SizeFn drawableSize_;
@@ -73,6 +84,23 @@ private:
     std::int64_t drawCalls_ = 0;
     std::unordered_map<std::string, std::unique_ptr<Program>> programs_;
     std::unordered_map<std::string, Program*> aliases_;  // shaders whose program failed: the plain one
+
+    // Redrawing only what changed: the previous pass of each target (0: the screen), the contents
+    // count and last changed part of each render texture, the copies made into textures; a window's
+    // screen is composed in a texture of its own (the default framebuffer keeps nothing over a swap)
+    // and copied to it when it changed.
+    struct Contents {
+        std::uint64_t revision = 0;
+        std::optional<PixelBox> lastChange;
+        std::uint64_t copiedFrom = 0;  // for a copy's destination: the source contents it holds
+    };
+    std::unordered_map<std::uint64_t, PassHistory> histories_;
+    std::unordered_map<std::uint64_t, Contents> contents_;
+    unsigned screenTex_ = 0, screenFbo_ = 0;
+    std::int32_t screenW_ = 0, screenH_ = 0;
+    bool screenChanged_ = true;
+    std::int64_t presented_ = 0;
+    std::int64_t pixelsDrawn_ = 0;
 };
 
 }  // namespace bramble::gl

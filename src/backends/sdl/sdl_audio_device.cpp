@@ -5,6 +5,7 @@
 #include <atomic>
 #include <span>
 
+#include "backends/sdl/alsa_quiet.h"
 #include "core/log.h"
 #include "platform/audio_engine.h"
 
@@ -36,6 +37,7 @@ SdlAudioDevice::SdlAudioDevice(std::uint32_t id, std::string driver, std::int32_
 }
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open() {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Silent(std::string("no audio driver: ") + SDL_GetError());
         return nullptr;

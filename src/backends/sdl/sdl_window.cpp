@@ -171,6 +171,12 @@ void SdlWindow::PollEvents() {
                         break;
                     case SDL_WINDOWEVENT_RESTORED:
                         if (onPause) onPause(false);
+                        if (device_) device_->Invalidate();
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        // What the window showed may be gone: the next frame is drawn and shown whole.
+                        if (device_) device_->Invalidate();
                         break;
                     default:
                         break;

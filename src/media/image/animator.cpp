@@ -107,6 +107,35 @@ void Animator::DefaultAnimStep::Schedule(ImageObj& o, float t, float delay, plat
 
 platform::Vector2 Animator::DefaultAnimStep::GetPos(ImageObj& o) { return o.curpos; }
 
+void Animator::DefaultAnimStep::Ended(ImageObj& o, platform::Vector2 end) {
+    o.curlegacypos = LegacyPosFor(o, end, o.m_scale);
+    o.targetpos = end;
+    o.targetscale = o.m_scale;
+}
+
+namespace {
+
+// The depth z whose scale (ImageObj::ZtoScale, falling as z grows) is `scale`.
+float DepthForScale(float scale) {
+    if (scale >= 1.0f) return (1.0f - scale) / 0.001555f;
+    float lo = 0.0f, hi = 2040.0f;  // ZtoScale(2040) is just above 0
+    if (scale <= ImageObj::ZtoScale(hi)) return hi;
+    for (int k = 0; k < 40; ++k) {
+        const float mid = (lo + hi) / 2.0f;
+        (ImageObj::ZtoScale(mid) > scale ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2.0f;
+}
+
+}  // namespace
+
+platform::Vector3 Animator::LegacyPosFor(const ImageObj& layer, platform::Vector2 pos, float scale) {
+    float z = layer.curlegacypos.z;
+    if (std::fabs(ImageObj::ZtoScale(z) - scale) > 1e-6f) z = DepthForScale(scale);
+    const float s = ImageObj::ZtoScale(z);
+    return s > 0.0f ? platform::Vector3(pos.x / s, pos.y / s, z) : platform::Vector3(pos.x, pos.y, z);
+}
+
 void Animator::CutinAnimStep::Schedule(ImageObj& o, float t, float delay, platform::Vector2 start,
                                        platform::Vector2 end, float exponent, std::int32_t rampType) {
     (void)start, (void)exponent, (void)rampType;
@@ -194,6 +223,8 @@ float Animator::ScheduleShortAnimation(ImageObj& imgobj, std::string_view comman
             cur = base;
         }
     }
+    const platform::Vector2 moved = cur - base;
+    if (moved.x * moved.x + moved.y * moved.y >= 1e-10f) stepFunc.Ended(imgobj, cur);
     return delay;
 }
 
@@ -259,6 +290,8 @@ void Animator::ExecMoveList() {
     l->targetpos = pos;
     l->targetscale = scale;
     l->targetrotate = angle;
+    // The script's next position counts from where the list ends.
+    l->curlegacypos = LegacyPosFor(*l, pos, scale);
 }
 
 // --- Animator ------------------------------------------------------------------------------------
@@ -315,6 +348,21 @@ void Animator::InitFade(float t, bool fadeIn, float target, float exponent_, flo
         dv.x = -target;
     }
     FindFadeTargets();
+    RecordSlotFadeEnd();
+}
+
+void Animator::RetargetFadeIn(float target) {
+    if (type != AnimType::Fade || dv.x < 0.0f) return;
+    dv.x = target - st.x;
+    RecordSlotFadeEnd();
+}
+
+std::optional<float> Animator::FadeEnd() const {
+    if (type != AnimType::Fade || !IsActive()) return std::nullopt;
+    return st.x + dv.x;
+}
+
+void Animator::RecordSlotFadeEnd() {
     // A fade of a sprite slot's body records where the slot's colour ends (the snapshot of a line
     // shown mid-fade keeps the end state).
     platform::GameObject* o = obj.get();

@@ -64,6 +64,8 @@ public:
         virtual void Schedule(ImageObj& o, float t, float delay, platform::Vector2 start, platform::Vector2 end,
                               float exponent, std::int32_t rampType) = 0;
         virtual platform::Vector2 GetPos(ImageObj& o) = 0;
+        // The whole short move is scheduled; the layer ends at `end` (only called when it moves).
+        virtual void Ended(ImageObj& o, platform::Vector2 end) { (void)o, (void)end; }
     };
     // Moves the layer itself ("mv_" + layer name).
     class DefaultAnimStep : public IScheduleShortAnimationStep {
@@ -71,6 +73,8 @@ public:
         void Schedule(ImageObj& o, float t, float delay, platform::Vector2 start, platform::Vector2 end,
                       float exponent, std::int32_t rampType) override;
         platform::Vector2 GetPos(ImageObj& o) override;
+        // The layer's legacy position becomes the end, so what comes next counts from there.
+        void Ended(ImageObj& o, platform::Vector2 end) override;
     };
     // Scrolls the layer's cut-in. Base and targets share one convention: script coordinates
     // (y downwards), the cut-in's end position holding y negated.
@@ -92,6 +96,14 @@ public:
     // A fade in goes from max(initial, 0) to target. A fade out starts at initial (1 when initial
     // is below 0) and drops by target: a fade out from alpha a with target a ends at 0.
     void InitFade(float t, bool fadeIn, float target, float exponent, float initial);
+    // A fade in already set up ends at `target` instead (its start and time kept); anything
+    // else is left as it is.
+    void RetargetFadeIn(float target);
+    // Where a fade's alpha ends; nothing for an animator that is no fade or has stopped.
+    std::optional<float> FadeEnd() const;
+    // The legacy position (x, y, z) that places the layer at `pos` with `scale`: the layer's own
+    // z is kept when it gives that scale.
+    static platform::Vector3 LegacyPosFor(const ImageObj& layer, platform::Vector2 pos, float scale);
     // An empty list does nothing (the animator stays without a timer and is never run).
     void InitMultiFade(std::vector<std::unique_ptr<MultiFadeStep>> queue);
     void InitDeact(float t);
@@ -164,6 +176,7 @@ private:
     float Ramp(float x) const;
     void NewTimer(float span, std::string timerId);
     void FindFadeTargets();
+    void RecordSlotFadeEnd();
     void ApplyFade(float r);
     // False when a target it was made for has gone.
     bool TargetsAlive() const;

@@ -11,6 +11,7 @@
 #include "media/image/animator.h"
 #include "media/image/image_obj.h"
 #include "media/image/layer_context.h"
+#include "media/image/light_entry.h"
 #include "platform/render.h"
 
 namespace bramble {
@@ -63,6 +64,9 @@ void Cutin::Activate(float zoom, std::shared_ptr<ImageData> maskdata) {
     mat = std::make_shared<platform::Material>(platform::Shader::Find("TexClip"), "TexClip");
     mat->SetTexture("_AlphaMask", mask ? mask->tx : nullptr);
     mat->SetFloat("_Blend", 1.0f);
+    if (HonorLight) {
+        if (const auto light = LayerContext::Get().CurrentLight()) light->Apply(*mat);
+    }
     sr->SetSharedMaterial(mat);
     ApplyZoom(zoom);
     const platform::Vector3 g = GetScale();

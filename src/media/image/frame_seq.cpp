@@ -191,6 +191,10 @@ void ScrollSprite::Run(std::int32_t xspeed) {
         log::Warning("A texture scroll of speed 0 does not move; " + c->Name() + " is left as it is");
         return;
     }
+    if (c->txwidth() <= 0) {
+        log::Warning("A texture scroll needs a picture on the layer; " + c->Name() + " shows none and is left as it is");
+        return;
+    }
     mat = NewTexStatic(*c);
     dx = xspeed <= 0 ? -1.0f : 1.0f;
     const float span = static_cast<float>(c->txwidth()) / std::fabs(static_cast<float>(xspeed));

@@ -113,6 +113,7 @@ ImageData::~ImageData() {
 void ImageData::DropTexture() {
     sprite.reset();
     tx.reset();
+    placeholder = false;
 }
 
 void ImageData::FinishSprite() {
@@ -281,6 +282,7 @@ void ImageData::ImageFromFile(std::string_view fname) {
     if (ImageFromFile2(id, nullptr) == LoadResult::Loaded) return;
     if (imaging != nullptr) imaging->WarnMissingOnce(id);
     ImageFromColor(fname, 100, 100, 100);
+    placeholder = true;
 }
 
 void ImageData::ImageFromBlank(std::string_view imgid, std::int32_t width, std::int32_t height) {

@@ -101,6 +101,8 @@ public:
     float usedRecent = 0.0f;
     bool disposed = false;
     bool isComposite = false;
+    // The gray stand-in of a single file that is missing or does not decode.
+    bool placeholder = false;
 
 private:
     void DropTexture();

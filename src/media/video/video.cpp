@@ -57,7 +57,11 @@ VideoDec::~VideoDec() { Stop(); }
 
 float VideoDec::len() const {
     const float shown = videoEnded_ && fps_ > 0.0f ? static_cast<float>(framesShown_) / fps_ : 0.0f;
-    return std::max(soundSeconds_, shown);
+    return std::max({fileSeconds_, soundSeconds_, shown});
+}
+
+void VideoDec::SetFrameRate(float fps) {
+    if (!fileRate_ && fps > 0.0f) fps_ = fps;
 }
 
 void VideoDec::Load(const std::filesystem::path& url) {
@@ -74,7 +78,12 @@ void VideoDec::Load(const std::filesystem::path& url) {
         video_.reset();
         throw InvalidOperation("The movie \"" + url.filename().string() + "\" holds no pictures the decoder reads");
     }
-    if (video_->stream().framerate > 0) fps_ = static_cast<float>(video_->stream().framerate);
+    fileRate_ = video_->stream().framerate > 0;
+    fps_ = fileRate_ ? static_cast<float>(video_->stream().framerate) : 30.0f;
+    soundSeconds_ = 0.0f;
+    fileSeconds_ = video_->freq() > 0 && video_->length() > 0
+                       ? static_cast<float>(video_->length()) / static_cast<float>(video_->freq())
+                       : 0.0f;
     texture_.reset();
     time_ = 0.0f;
     framesShown_ = 0;
@@ -226,7 +235,7 @@ bool Video::Play(float framerate) {
         host_->ClearText();
         if (platform::AppServices* app = host_->App()) app->SetTargetFrameRate(DetermineTargetFramerate(refreshrates_, framerate));
     }
-    if (auto* dec = dynamic_cast<VideoDec*>(vplay_.get()); dec && framerate > 0.0f) dec->SetFrameRate(framerate);
+    if (auto* dec = dynamic_cast<VideoDec*>(vplay_.get())) dec->SetFrameRate(framerate);
     vplay_->Play();
     active_ = true;
     return true;

@@ -67,8 +67,9 @@ public:
     const std::shared_ptr<platform::Texture>& texture() const { return texture_; }
     std::int32_t framesShown() const { return framesShown_; }
     float framerate() const { return fps_; }
-    // The movie's own frame rate (the container's figure is an average and may be off).
-    void SetFrameRate(float fps) { fps_ = fps; }
+    // Pictures follow the file's own frame rate; this one (the movie table's) stands in only when
+    // the file gives none.
+    void SetFrameRate(float fps);
 
 private:
     bool NextFrame();
@@ -79,6 +80,9 @@ private:
     std::unique_ptr<FFmpegStream> video_;
     std::unique_ptr<AudioStream> sound_;
     float soundSeconds_ = 0.0f;
+    // The length the file gives (0 when it gives none).
+    float fileSeconds_ = 0.0f;
+    bool fileRate_ = false;
     std::shared_ptr<platform::Texture> texture_;
     float fps_ = 30.0f;
     float time_ = 0.0f;

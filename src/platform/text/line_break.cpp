@@ -23,6 +23,8 @@ constexpr char32_t kNoStart[] = {
     U'\u3001', U'\u3002', U'\uFF0C', U'\uFF0E', U'\uFF1A', U'\uFF1B', U'\uFF01', U'\uFF1F', U'\uFF64', U'\uFF61',
     U',', U'.', U':', U';', U'!', U'?', U'%', U'\u2026', U'\u2025', U'\u203C', U'\u2047', U'\u2048', U'\u2049',
     U'\u301C', U'\uFF5E', U'\u30A0', U'\u2010', U'\u2013', U'\uFF05',
+    // dashes (a "——" pause stays with the text before it)
+    U'\u2014', U'\u2015', U'\u2E3A', U'\u2E3B',
 };
 
 constexpr char32_t kNoEnd[] = {
@@ -45,6 +47,8 @@ bool IsNoLineStart(char32_t cp) {
 
 bool IsNoLineEnd(char32_t cp) { return In(kNoEnd, cp); }
 
+bool IsDash(char32_t cp) { return cp == 0x2014 || cp == 0x2015 || cp == 0x2E3A || cp == 0x2E3B; }
+
 bool IsCjkBreakable(char32_t cp) {
     return (cp >= 0x1100 && cp <= 0x11FF) ||    // Hangul jamo
            (cp >= 0x2E80 && cp <= 0x2FFF) ||    // radicals, ideographic description
@@ -60,11 +64,12 @@ bool IsBreakSpace(char32_t cp) { return cp == U' ' || cp == U'\t' || cp == 0x300
 
 bool CanBreakBetween(char32_t prev, char32_t cur) {
     if (IsBreakSpace(cur)) return false;  // spaces stay with the line they end
+    if (IsDash(cur)) return false;        // no line starts with a dash, not even after a space
     if (IsBreakSpace(prev)) return true;
     if (IsNoLineStart(cur) || IsNoLineEnd(prev)) return false;
     if (IsCjkBreakable(prev) || IsCjkBreakable(cur)) return true;
     // a hyphen inside a word, or a dash between words
-    if ((prev == U'-' || prev == 0x2014) && cur != U'-' && cur != 0x2014) return true;
+    if (prev == U'-' || IsDash(prev)) return cur != U'-';
     return false;
 }
 

@@ -41,10 +41,18 @@ TEST_F(SdlWindowTest, TheWindowHasAGlDeviceOfItsSizeThatShowsFrames) {
     EXPECT_EQ(device.screenWidth(), 320);
     platform::RenderDevice::SetCurrent(&device);
     platform::Scene scene;
-    test_support::AddCamera(scene, "Cam", 90.0f).backgroundColor = platform::Color(0, 0, 1, 1);
+    platform::Camera& camera = test_support::AddCamera(scene, "Cam", 90.0f);
+    camera.backgroundColor = platform::Color(0, 0, 1, 1);
     device.RenderFrame(scene);
+    device.RenderFrame(scene);
+    // The same picture again is not shown again; a changed one is.
+    EXPECT_EQ(window->framesPresented(), 1);
+    camera.backgroundColor = platform::Color(1, 0, 0, 1);
     device.RenderFrame(scene);
     EXPECT_EQ(window->framesPresented(), 2);
+    device.Invalidate();  // the window was uncovered
+    device.RenderFrame(scene);
+    EXPECT_EQ(window->framesPresented(), 3);
     platform::RenderDevice::SetCurrent(nullptr);
 }
 

@@ -224,6 +224,11 @@ TEST(TextureScroll, PeriodOffsetAndSpeedZero) {
     st.anim.Clear();
     ScrollSprite(c).Run(0);
     EXPECT_TRUE(st.anim.empty());
+    // A layer without a picture has no width to scroll over: refused the same way.
+    ImageObj& empty = st.Slot(15);
+    empty.SetActive(true);
+    ScrollSprite(empty).Run(120);
+    EXPECT_TRUE(st.anim.empty());
 }
 
 TEST(Wobble, ApplyReadBackRoundingAndNoPicture) {

@@ -67,6 +67,9 @@ TEST(TextWrapping, CjkLineBreakRules) {
         {FontLanguage::Japanese, "あいうえお。かき", {"あいうえ", "お。かき"}},
         {FontLanguage::Japanese, "あいうえお、』かき", {"あいうえ", "お、』かき"}},
         {FontLanguage::Japanese, "あいうえお、』」", {"あいうえ", "お、』」"}},
+        // nor a dash: "——" stays whole with the character before it
+        {FontLanguage::Japanese, "あいうえ——かき", {"あいう", "え——かき"}},
+        {FontLanguage::Japanese, "あいうえお――か", {"あいうえ", "お――か"}},
         // an opening bracket never ends a line
         {FontLanguage::Japanese, "あいうえ「おかき」", {"あいうえ", "「おかき」"}},
         {FontLanguage::Japanese, "あいう『「えおか", {"あいう", "『「えおか"}},

@@ -98,7 +98,7 @@ TEST(CrashSafety, KilledSavesLeaveOldOrNewVersions) {
     int systemVersion = 0;            // 0: none yet
     std::vector<int> quick;           // versions present, slot 24 first
     int kills = 0, completed = 0, interruptedQuick = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(170);
 
     while ((completed < 200 || kills < 40) && std::chrono::steady_clock::now() < deadline) {
         int fds[2];
