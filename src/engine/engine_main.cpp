@@ -342,12 +342,9 @@ void EngineMain::BuildEnvironment() {
     // 8-9: the configuration screen, then the text window; button captions.
     NeedComponent<UIConfig>("Config").InitUI();
     advmain->InitUI();
-    // The title screen: its definition and background (shown when the title opens).
+    // The title screen reads its definition when it first shows.
     titleHost_ = std::make_unique<EngineTitleHost>(*this);
     UITitle::SetHost(titleHost_.get());
-    if (uiflow->titleMenu) {
-        if (auto* title = uiflow->titleMenu->GetComponent<UITitle>()) title->Init();
-    }
     // The chapter card's and the tips' pictures, from the game's files (none when missing).
     const auto loadPicture = [](const std::string& name) -> std::shared_ptr<platform::Sprite> {
         ImageData picture;

@@ -80,6 +80,16 @@ platform::Task After(float seconds, std::function<void()> action) {
 void UITitle::SetHost(Host* host) { titleHost = host ? host : &defaultHost; }
 UITitle::Host* UITitle::host() { return titleHost; }
 
+void UITitle::OnDisable() {
+    // Hidden (the story or another screen took its place): its entrance ends where it would.
+    AnimatorList* list = AnimatorList::Current();
+    if (!list) return;
+    for (const char* id : {"fi_fg", "fi_bt"}) {
+        if (Animator* a = list->FindFirst(id)) a->Finish(true);
+        list->CancelName(id);
+    }
+}
+
 void UITitle::OnDestroy() {
     connections_.clear();
     titleHost->ReleaseImage(idatabg_);
@@ -97,6 +107,8 @@ void UITitle::Init() {
     fggrp_ = &StretchedChild(canvas, "fggrp");
     Group(*fggrp_);
     InitUI();
+    titleHost->ReleaseImage(idatabg_);
+    bgIndex_ = -1;
     SetBackgroundImage(titleHost->StoredBackground());
     // The version in the bottom right corner.
     platform::GameObject* version = fggrp_->Find("version");

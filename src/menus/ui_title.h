@@ -85,6 +85,7 @@ public:
     // Reads the definition and binds its buttons (once), finds the screen's parts.
     void Init();
     void InitUI();
+    void OnDisable() override;
     void OnDestroy() override;
 
     // Clears the scene and, when asked, starts the title music.
