@@ -13,6 +13,7 @@
 #include "backends/sdl/sdl_audio_device.h"
 #include "backends/sdl/sdl_pad.h"
 #include "backends/sdl/sdl_window.h"
+#include "menus/ui_flowchart.h"
 #include "engine/engine_main.h"
 #include "engine/headless_runner.h"
 #include "platform/device_performance.h"
@@ -126,6 +127,11 @@ int RunWindowed(const RunOptions& options, std::ostream& out, std::ostream& err)
         PadMap::SetJoystickSource([pad](std::int32_t number) { return pad->Down(number); });
         devices.controlHeld = [&input] { return input.GetKey("Left Ctrl") || input.GetKey("Right Ctrl"); };
         devices.pointerPosition = [&input] { return input.mousePosition(); };
+        // The flowchart's Page Up / Page Down route switching reads the keys pressed this frame.
+        FlowchartScreen::keyPressed = [&input](std::string_view key) { return input.GetKeyDown(std::string(key)); };
+        struct KeysGone {
+            ~KeysGone() { FlowchartScreen::keyPressed = nullptr; }
+        } keysGone;
         devices.maxTextureSize = window->device().maxTextureSize();
         devices.interactive = true;
         devices.http = std::make_unique<CurlHttpClient>();

@@ -6,7 +6,8 @@
 #
 #   bramble_add_tests(<name> [LIBS libs...] [LABELS labels...])
 #     A GoogleTest executable <name>_tests of every .cpp in the calling folder, registered with
-#     CTest under the given labels (default "unit").
+#     CTest under the given label (default "unit"; one label: "tsan" marks the unit tests that
+#     also run under the thread sanitizer).
 #
 #   bramble_add_fuzz(<name> SOURCE <file> CORPUS <dir> [LIBS libs...])
 #     A fuzz target with the libFuzzer entry point. Normally built as a replay driver that runs the

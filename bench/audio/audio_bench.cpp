@@ -1,10 +1,14 @@
 // Mixing sixteen channels of decoded music for one second of audio, beside decoding the same
-// sixteen streams alone; and the worst time of one 10 ms device buffer while sixteen play.
+// sixteen streams alone; the worst time of one 10 ms device buffer while sixteen play; and the
+// main thread's longest audio call while a device thread and the decode thread run and sixteen
+// streams wrap their loops.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "media/audio/audio_channel.h"
@@ -60,50 +64,61 @@ void BM_DecodeSixteen(benchmark::State& state) {
 BENCHMARK(BM_DecodeSixteen)->Unit(benchmark::kMillisecond);
 
 struct SixteenChannels {
-    platform::PullAudioDevice device;
+    std::unique_ptr<platform::PullAudioDevice> device;
     platform::Scene scene;
     std::vector<AudioChannel*> channels;
-    SixteenChannels() {
+    // `loopEnd`: where the streams wrap; `stagger`: frames between their starts.
+    explicit SixteenChannels(bool pulling = true, std::int64_t loopEnd = sounds::kMusicLoopEnd,
+                             std::int64_t stagger = 24000) {
         MixerGroups::ResetForTests();
+        if (pulling) device = std::make_unique<platform::PullAudioDevice>();
         for (int i = 0; i < kStreams; ++i) {
             auto& c = scene.CreateObject("ch").AddComponent<AudioChannel>();
             c.ch = AudioChannel::ChName::bgm;
             c.SetClip(Music(), "greenhouse", BgmLoop{static_cast<std::int32_t>(sounds::kMusicLoopStart),
-                                                    static_cast<std::int32_t>(sounds::kMusicLoopEnd)}, 0.5f);
+                                                    static_cast<std::int32_t>(loopEnd)}, 0.5f);
             c.SetPan(i % 2 == 0 ? -0.5f : 0.5f);
-            c.Play();
             // Staggered, as real channels are: their loop wraps (a decoder seek each) fall in
             // different buffers.
-            c.SetPosSamples(sounds::kMusicLoopStart + i * 24000);
+            c.SetPosSamples(sounds::kMusicLoopStart + (i * stagger) % (loopEnd - sounds::kMusicLoopStart));
+            c.Play();
             channels.push_back(&c);
         }
     }
 };
 
-// The same decoding through the channels, the sources and both mixer graphs, in 10 ms buffers.
+// A pulling device's buffer: decode ahead, then the callback's mix.
+void PullBuffer(platform::AudioEngine& engine, std::vector<float>& out) {
+    engine.Feed();
+    engine.Mix(out);
+}
+
+// The same decoding through the channels, the sources (their rings) and both mixer graphs, in
+// 10 ms buffers.
 void BM_MixSixteen(benchmark::State& state) {
     SixteenChannels s;
     std::vector<float> out(2 * kBufferFrames);
     auto& engine = platform::AudioEngine::Instance();
-    for (std::size_t done = 0; done < 48000; done += kBufferFrames) engine.Mix(out);  // warm, as above
+    for (std::size_t done = 0; done < 48000; done += kBufferFrames) PullBuffer(engine, out);  // warm, as above
     for (auto _ : state) {
-        for (std::size_t done = 0; done < 48000; done += kBufferFrames) engine.Mix(out);
+        for (std::size_t done = 0; done < 48000; done += kBufferFrames) PullBuffer(engine, out);
         benchmark::DoNotOptimize(out.data());
     }
 }
 BENCHMARK(BM_MixSixteen)->Unit(benchmark::kMillisecond);
 
-// One device callback of 10 ms with sixteen channels playing: the mean per buffer and, as the
-// counter worst_us, the slowest buffer seen (it must stay far below 10 ms).
+// One device callback of 10 ms with sixteen channels playing (the decode ahead runs before it,
+// untimed, as the decode thread does): the mean per buffer and, as the counter worst_us, the
+// slowest buffer seen.
 void BM_CallbackSixteen(benchmark::State& state) {
     SixteenChannels s;
     std::vector<float> out(2 * kBufferFrames);
     auto& engine = platform::AudioEngine::Instance();
-    // The first buffer opens sixteen decodes at once; the counter is the steady state's worst.
-    engine.Mix(out);
+    PullBuffer(engine, out);
     double worst = 0;
     int over = 0;
     for (auto _ : state) {
+        engine.Feed();
         const auto t0 = std::chrono::steady_clock::now();
         engine.Mix(out);
         const auto t1 = std::chrono::steady_clock::now();
@@ -116,6 +131,52 @@ void BM_CallbackSixteen(benchmark::State& state) {
     state.counters["over_2ms"] = static_cast<double>(over);
 }
 BENCHMARK(BM_CallbackSixteen)->Unit(benchmark::kMicrosecond);
+
+// The main thread's audio calls (channel volume, fades, position, is-playing, pan and the
+// category volume) while a device thread mixes 10 ms buffers and the decode thread decodes
+// ahead, with sixteen streams wrapping a 0.5 s loop body, all in the same buffers. One iteration
+// is one round of calls on every channel; worst_us is the longest single call seen.
+void BM_MainThreadCallsWhileSixteenWrap(benchmark::State& state) {
+    auto& engine = platform::AudioEngine::Instance();
+    engine.DeviceOpened(true);  // the decode thread runs
+    {
+        SixteenChannels s(false, sounds::kMusicLoopStart + 24000, 0);
+        std::atomic<bool> stop{false};
+        std::thread device([&] {
+            std::vector<float> out(2 * kBufferFrames);
+            while (!stop.load()) {
+                engine.Mix(out);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        double worst = 0;
+        float v = 0.5f;
+        auto timed = [&](auto&& call) {
+            const auto t0 = std::chrono::steady_clock::now();
+            call();
+            const auto t1 = std::chrono::steady_clock::now();
+            worst = std::max(worst, std::chrono::duration<double, std::micro>(t1 - t0).count());
+        };
+        for (auto _ : state) {
+            v = v > 0.9f ? 0.3f : v + 0.01f;
+            for (AudioChannel* c : s.channels) {
+                timed([&] { c->SetVol(v); });
+                timed([&] { benchmark::DoNotOptimize(c->active()); });
+                timed([&] { benchmark::DoNotOptimize(c->posSamples()); });
+                timed([&] { c->SetPan(-c->Pan()); });
+                timed([&] { c->FadeVol(0.5f, -1.0f, v * 0.5f, false); });
+            }
+            timed([&] { MixerGroups::SetVol(MixerGroups::MixerChannel::bgm, v * 100.0f); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        stop.store(true);
+        device.join();
+        state.counters["worst_us"] = worst;
+        state.counters["underrun_frames"] = static_cast<double>(engine.underrunFrames());
+    }
+    engine.DeviceClosed(true);
+}
+BENCHMARK(BM_MainThreadCallsWhileSixteenWrap)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

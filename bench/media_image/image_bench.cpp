@@ -1,5 +1,6 @@
-// Picture decoding: a 1920 x 1080 WebP and JPEG through the media decoder library (FFmpegStream,
-// its stream table and callbacks) beside the same FFmpeg work called directly; and a background
+// Picture decoding: a 1920 x 1080 WebP (lossy and lossless), JPEG and PNG through the media
+// decoder library (FFmpegStream, its stream table and callbacks) beside libwebp, libjpeg-turbo and
+// libpng called directly on the same bytes, and beside FFmpeg called directly; and a background
 // swap (decode, texture, sprite, layer counts) beside decode and texture alone.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,10 @@
 #include "fixtures/media_builder.h"
 #include "media/image/image_data.h"
 #include "platform/render.h"
+
+#include <png.h>
+#include <turbojpeg.h>
+#include <webp/decode.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -35,8 +40,17 @@ const std::vector<std::uint8_t>& Picture(fixtures::PictureFile kind) {
         return p;
     }();
     static const std::vector<std::uint8_t> webp = *fixtures::EncodePicture(pixels, fixtures::PictureFile::Webp);
+    static const std::vector<std::uint8_t> lossless =
+        *fixtures::EncodePicture(pixels, fixtures::PictureFile::WebpLossless);
     static const std::vector<std::uint8_t> jpeg = *fixtures::EncodePicture(pixels, fixtures::PictureFile::Jpeg);
-    return kind == fixtures::PictureFile::Webp ? webp : jpeg;
+    static const std::vector<std::uint8_t> png = *fixtures::EncodePicture(pixels, fixtures::PictureFile::Png);
+    switch (kind) {
+        case fixtures::PictureFile::Webp: return webp;
+        case fixtures::PictureFile::WebpLossless: return lossless;
+        case fixtures::PictureFile::Jpeg: return jpeg;
+        case fixtures::PictureFile::Png: break;
+    }
+    return png;
 }
 
 void BM_DecodeThroughLibrary(benchmark::State& state, fixtures::PictureFile kind) {
@@ -48,7 +62,70 @@ void BM_DecodeThroughLibrary(benchmark::State& state, fixtures::PictureFile kind
     }
 }
 BENCHMARK_CAPTURE(BM_DecodeThroughLibrary, webp, fixtures::PictureFile::Webp)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeThroughLibrary, webp_lossless, fixtures::PictureFile::WebpLossless)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodeThroughLibrary, jpeg, fixtures::PictureFile::Jpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeThroughLibrary, png, fixtures::PictureFile::Png)->Unit(benchmark::kMillisecond);
+
+// The picture library called directly on the same bytes: A R G B, bottom row first, into a new
+// buffer, then the copy the caller's buffer takes (as the entry point's frame is copied).
+std::vector<std::uint8_t> DecodeCodecDirect(const std::vector<std::uint8_t>& file, fixtures::PictureFile kind) {
+    std::vector<std::uint8_t> out;
+    if (kind == fixtures::PictureFile::Webp || kind == fixtures::PictureFile::WebpLossless) {
+        WebPDecoderConfig config;
+        WebPInitDecoderConfig(&config);
+        if (WebPGetFeatures(file.data(), file.size(), &config.input) != VP8_STATUS_OK) return out;
+        const int w = config.input.width, h = config.input.height;
+        auto pixels = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(w) * h * 4u);
+        config.options.flip = 1;
+        config.output.colorspace = MODE_ARGB;
+        config.output.is_external_memory = 1;
+        config.output.u.RGBA.rgba = pixels.get();
+        config.output.u.RGBA.stride = w * 4;
+        config.output.u.RGBA.size = static_cast<std::size_t>(w) * h * 4u;
+        if (WebPDecode(file.data(), file.size(), &config) == VP8_STATUS_OK) {
+            out.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(w) * h * 4u);
+        }
+        WebPFreeDecBuffer(&config.output);
+    } else if (kind == fixtures::PictureFile::Jpeg) {
+        tjhandle tj = tjInitDecompress();
+        int w = 0, h = 0, sub = 0, colours = 0;
+        tjDecompressHeader3(tj, file.data(), static_cast<unsigned long>(file.size()), &w, &h, &sub, &colours);
+        auto pixels = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(w) * h * 4u);
+        if (tjDecompress2(tj, file.data(), static_cast<unsigned long>(file.size()), pixels.get(), w, w * 4, h,
+                          TJPF_ARGB, TJFLAG_BOTTOMUP | TJFLAG_FASTUPSAMPLE) == 0) {
+            out.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(w) * h * 4u);
+        }
+        tjDestroy(tj);
+    } else {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) return out;
+        image.format = PNG_FORMAT_ARGB;
+        const std::size_t bytes = PNG_IMAGE_SIZE(image);
+        auto pixels = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+        if (png_image_finish_read(&image, nullptr, pixels.get(), -static_cast<png_int_32>(PNG_IMAGE_ROW_STRIDE(image)),
+                                  nullptr) != 0) {
+            out.assign(pixels.get(), pixels.get() + bytes);
+        }
+        png_image_free(&image);
+    }
+    return out;
+}
+
+void BM_DecodeCodecDirect(benchmark::State& state, fixtures::PictureFile kind) {
+    const auto& file = Picture(kind);
+    for (auto _ : state) {
+        auto pixels = DecodeCodecDirect(file, kind);
+        if (pixels.empty()) state.SkipWithError("did not decode");
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK_CAPTURE(BM_DecodeCodecDirect, webp, fixtures::PictureFile::Webp)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeCodecDirect, webp_lossless, fixtures::PictureFile::WebpLossless)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeCodecDirect, jpeg, fixtures::PictureFile::Jpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeCodecDirect, png, fixtures::PictureFile::Png)->Unit(benchmark::kMillisecond);
 
 // The same work with FFmpeg called directly: memory I/O, probe, decode, convert to A R G B bottom
 // row first, copy out.
@@ -134,7 +211,10 @@ void BM_DecodeFFmpegDirect(benchmark::State& state, fixtures::PictureFile kind) 
     }
 }
 BENCHMARK_CAPTURE(BM_DecodeFFmpegDirect, webp, fixtures::PictureFile::Webp)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeFFmpegDirect, webp_lossless, fixtures::PictureFile::WebpLossless)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodeFFmpegDirect, jpeg, fixtures::PictureFile::Jpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeFFmpegDirect, png, fixtures::PictureFile::Png)->Unit(benchmark::kMillisecond);
 
 // Decode and make the texture: the least a new background costs.
 void BM_DecodeUpload(benchmark::State& state) {

@@ -24,8 +24,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A picture or sound file that was found but does not decode (damaged, cut short, or too large).
+class DecoderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // An operation called in a state that does not allow it ("MaxElement() on empty collection").
 class InvalidOperation : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// A case the code does not handle ("Flowchart only supports decision nodes with two or three paths").
+class NotImplemented : public std::logic_error {
 public:
     using std::logic_error::logic_error;
 };

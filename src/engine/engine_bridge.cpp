@@ -358,6 +358,10 @@ void EngineBridge::SetScriptWait(std::unique_ptr<ObjTiming> timer) {
     e_.SetScriptWait(std::move(timer));
 }
 
+void EngineBridge::VoiceStarted() {
+    if (e_.advmain) e_.advmain->VoiceStarted();
+}
+
 AudioChannel* EngineBridge::Channel(std::int32_t index) {
     if (index < 0 || index > 15)
         return nullptr;

@@ -147,6 +147,7 @@ class EngineBridge final : public ScriptEnginePort,
     // ScriptOps::Host
     UIAdv* TextWindow() override;
     void AddBacklogSnapshot() override;
+    void VoiceStarted() override;
     void SetScriptWait(std::unique_ptr<ObjTiming> timer) override;
     AudioChannel* Channel(std::int32_t index) override;
     bool Skipping() const override;

@@ -104,7 +104,8 @@ void EngineDownloads::SetEarlyDownload(std::int32_t value) {
 }
 
 void EngineDownloads::ReturnToTitle() {
-    if (e_.uiflow) e_.uiflow->OpenTitleMenu();
+    // Asks first in game, and autosaves on yes.
+    if (e_.uiflow) e_.uiflow->PromptTitle();
 }
 
 }  // namespace bramble

@@ -17,8 +17,10 @@
 #include "engine/engine_title.h"
 #include "engine/engine_command_host.h"
 #include "media/assets/asset_cache.h"
+#include "engine/engine_prefetch.h"
 #include "media/assets/asset_io.h"
 #include "engine/engine_downloads.h"
+#include "menus/ui_flowchart.h"
 #include "media/assets/downloader.h"
 #include "media/assets/pk_main.h"
 #include "media/assets/util_text.h"
@@ -323,7 +325,6 @@ void EngineMain::BuildEnvironment() {
     // 5: images and the asset cache.
     imaging = std::make_unique<Imaging>(app().systemMemorySizeMB() > 0 ? app().systemMemorySizeMB()
                                                                        : 4096);
-    assetCache = std::make_unique<AssetCache>();
 
     // 6: the settings file.
     defaultprefs =
@@ -446,6 +447,7 @@ void EngineMain::BuildEnvironment() {
     ports.imaging = bridge_.get();
     ports.ui = bridge_.get();
     actscr = std::make_unique<ScriptBramble>(ports, *readtrack, *runstack);
+    WireAssetCache(*this);
     AttachScene();
     backlog = std::make_unique<Backlog>(500);
     perfmon = std::make_unique<PerfToggle>(*bridge_);
@@ -507,8 +509,11 @@ void EngineMain::BuildEnvironment() {
 }
 
 void EngineMain::Teardown() noexcept {
+    UnwireAssetCache(*this);
     if (saves)
         saves->Detach();
+    FlowchartScreen::openConfirm = nullptr;
+    FlowchartScreen::confirmRetVal = nullptr;
     timers_.clear();
     CompositeTexturePool::SetFrameSource({});
     connections_.clear();
@@ -546,6 +551,7 @@ void EngineMain::Teardown() noexcept {
 void EngineMain::Start() {
     PrefContainer::ApplyDefault(PrefGroup::All);
     savedata->LoadGlobalData();
+    StartFlowchart();
     MixerGroups::ApplyPreferences(*prefs);
     InputManager::LoadKeyBindings();
     imaging->neverHi = false;

@@ -213,6 +213,12 @@ class EngineMain : public platform::Component {
     void Prestory();
     void AfterStory();
     void ReInit();
+    // The flowchart: its graph read and the stored state imported (before the first script line),
+    // and the screen's model wired to the flags and to the jump below.
+    void StartFlowchart();
+    // The story continues from a flowchart node: game mode, a fresh run stack holding the node's
+    // script, started at the node's label line.
+    void JumpToFlowchartNode(const std::string& script, const std::string& label);
     void FadeAll(std::int32_t fadeTime);
     void JumpToNext(std::int32_t target);
     void JumpToPrev(std::int32_t target);

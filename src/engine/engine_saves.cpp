@@ -131,6 +131,12 @@ std::string EngineSaves::ExportReadLines() {
 void EngineSaves::ImportReadLines(std::string_view text) {
     e_.readtrack->Import(text);
 }
+std::optional<std::string> EngineSaves::ExportFlowchartData() {
+    // Before the start-up imported the stored text, writing the model's would lose it.
+    if (!UIFlowchart::graphLoaded) return std::nullopt;
+    return e_.ExportFlowchartData();
+}
+
 std::string EngineSaves::ExportUnlocks() {
     return e_.imgtrack ? e_.imgtrack->Export() : std::string();
 }

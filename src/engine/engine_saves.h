@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,7 @@ class EngineSaves final : public SaveDataFile::Host {
     std::string ExportReadLines() override;
     void ImportReadLines(std::string_view text) override;
     std::string ExportUnlocks() override;
+    std::optional<std::string> ExportFlowchartData() override;
     void ImportUnlocks(std::string_view text) override;
     std::int64_t PlayTime() override;
     void SetPlayTime(std::int64_t seconds) override;

@@ -12,6 +12,7 @@
 #include "media/image/screen_effects.h"
 #include "media/video/video.h"
 #include "menus/ui_config.h"
+#include "menus/ui_flowchart.h"
 #include "menus/ui_title.h"
 #include "platform/async.h"
 #include "platform/render.h"
@@ -318,6 +319,12 @@ SceneObjects BuildScene(platform::Scene& scene) {
     flow.galleryMusic = &Screen(scene, "GalleryMusic", uiArea);
     flow.galleryChar = &Screen(scene, "GalleryChar", uiArea);
     flow.flowchart = &Screen(scene, "Flowchart", uiArea);
+    FlowchartScreen& flowchartScreen = BuildFlowchartScreen(scene, *flow.flowchart);
+    flowchartScreen.flow = &flow;
+    flowchartScreen.RouteNames = {"common", "sunflower", "bean"};
+    // Woken with the other start-up screens once the late packages are open (its definition
+    // lives there); it closes itself after its start-up.
+    flow.flowchart->SetActive(false);
     flow.episodelist = &Screen(scene, "EpisodeList", uiArea);
     flow.download = &Screen(scene, "Download", uiArea);
     flow.downloadprompt = &Screen(scene, "DownloadPrompt", uiArea);

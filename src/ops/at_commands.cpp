@@ -20,6 +20,7 @@
 #include "media/video/video.h"
 #include "platform/render.h"
 #include "platform/render_shaders.h"
+#include "ops/animation_commands.h"
 #include "ops/command_args.h"
 #include "ops/command_host.h"
 #include "ops/commands_flow.h"
@@ -369,30 +370,34 @@ void RegisterLayerCommands(ScriptCommands& c) {
         if (wait) WaitForAnim(c, time);
         return true;
     });
-    c.AddAt("ShowAnimation", 6, 8, [](const Args& a) {
-        (void)Slot(a, 0), (void)F(a, 3), (void)F(a, 4), (void)F(a, 5);
-        if (a.size() > 6) (void)B(a, 6);
-        if (a.size() > 7) (void)B(a, 7);
-        // The binding would continue the story once its data loaded; without one the loop goes on
-        // rather than wait for a load that never comes.
-        pending::NotBuilt("Character animations");
-        return true;
+    c.AddAt("ShowAnimation", 6, 8, [&c](const Args& a) {
+        const std::int32_t slot = Slot(a, 0);
+        const float x = F(a, 3), y = F(a, 4), scale = F(a, 5) / 100.0f;
+        const bool clip = a.size() > 6 ? B(a, 6) : true;
+        const bool wait = a.size() > 7 ? B(a, 7) : false;
+        ImageObj* layer = c.host().Layer(slot);
+        if (!layer) return true;
+        return anim_commands::ShowAnimation(*layer, a[1], I(a, 2), x, y, scale, clip, wait);
     });
     c.AddAt("SetAnimationDiff", 3, 5, [&c](const Args& a) {
-        (void)Slot(a, 0), (void)I(a, 2);
-        if (a.size() == 4) (void)flow::VoicePosition(c.host(), I(a, 3), "SetAnimationDiff");
-        if (a.size() == 5) (void)I(a, 4);
-        pending::NotBuilt("Character animations");
+        const std::int32_t slot = Slot(a, 0);
+        const std::int32_t diff = I(a, 1), time = I(a, 2);
+        float delay = 0.0f;
+        if (a.size() == 4) delay = static_cast<float>(flow::VoicePosition(c.host(), I(a, 3), "SetAnimationDiff")) / 48.0f;
+        if (a.size() == 5) delay = static_cast<float>(I(a, 4));
+        if (ImageObj* layer = c.host().Layer(slot)) anim_commands::SetAnimationDiff(*layer, diff, time, delay);
         return true;
     });
-    c.AddAt("SetAnimationGrayscale", 2, [](const Args& a) {
-        (void)Slot(a, 0), (void)F(a, 1);
-        pending::NotBuilt("Character animations");
+    c.AddAt("SetAnimationGrayscale", 2, [&c](const Args& a) {
+        const std::int32_t slot = Slot(a, 0);
+        if (ImageObj* layer = c.host().Layer(slot)) anim_commands::SetAnimationGrayscale(*layer, F(a, 1));
         return true;
     });
-    c.AddAt("FadeAnimation", 3, [](const Args& a) {
-        (void)Slot(a, 0), (void)I(a, 1), (void)F(a, 2);
-        pending::NotBuilt("Character animations");
+    c.AddAt("FadeAnimation", 3, [&c](const Args& a) {
+        const std::int32_t slot = Slot(a, 0);
+        const std::int32_t time = I(a, 1);
+        const float target = F(a, 2);
+        if (ImageObj* layer = c.host().Layer(slot)) anim_commands::FadeAnimation(*layer, time, target);
         return true;
     });
     c.AddAt("ActivateNoise", 3, [&c](const Args& a) {
@@ -556,13 +561,15 @@ void RegisterAudioCommands(ScriptCommands& c) {
         const AudioChannel::ChName name = ChannelByName(a[0]);
         const AudioEffect effect = EffectByName(a[1]);
         const auto parameters = at::ParseEffectParameters(a[2]);
-        if (name != AudioChannel::ChName::voice && name != AudioChannel::ChName::sfx0) {
-            // Only the first voice and sound-effect channels feed an effect mixer.
-            log::Error("SetAudioEffect: audio effects are not implemented for channel " + a[0]);
-            return true;
+        if (AudioChannel* ch = c.host().Channel(static_cast<std::int32_t>(name))) {
+            try {
+                MixerGroups::SetEffect(*ch, effect, parameters);
+            } catch (const std::invalid_argument& e) {
+                // Only the first voice and sound-effect channels feed an effect mixer; the
+                // channel still records the effect asked for.
+                log::Error(std::string("SetAudioEffect: ") + e.what());
+            }
         }
-        if (AudioChannel* ch = c.host().Channel(static_cast<std::int32_t>(name)))
-            MixerGroups::SetEffect(*ch, effect, parameters);
         return true;
     });
     c.AddAt("ResetAudioEffects", 0, [&c](const Args&) {

@@ -113,6 +113,8 @@ void ScriptOps::Op_bgm(const std::optional<std::string>& fname, std::int32_t fad
     std::unique_ptr<IAudioStream> stream = OpenSound(audioOpener_, *fname + ".opus");
     if (!stream) return;
     channel->SetClip(std::move(stream), *fname, loop, volEnd);
+    // A fade's first volume is in place before the source is first heard.
+    if (fadeTime > 0 && volStart >= 0) channel->SetVol(volStart);
     channel->PlayScheduled(delay);
     if (fadeTime > 0) channel->FadeVol(static_cast<float>(fadeTime) / 1000.0f, volStart, volEnd, false);
     const EnginePrefs* prefs = host_.Prefs();
@@ -141,12 +143,14 @@ void ScriptOps::Op_sfx(const std::optional<std::string>& fname, std::int32_t ch,
     if (!stream) return;
     const std::optional<BgmLoop> whole = loop ? WholeLoop(*stream) : std::nullopt;
     channel->SetClip(std::move(stream), *fname, whole, 1.0f);
-    channel->PlayScheduled(delay);
-    channel->SetVol(vol);
+    // Volume (the fade's start), pan, pitch and position are in place before the source is first
+    // heard; the fade itself needs a playing source.
+    channel->SetVol(fadeTime > 0 ? 0.0f : vol);
     channel->SetPan(pan);
     channel->SetPitch(pitch);
-    if (fadeTime > 0) channel->FadeVol(static_cast<float>(fadeTime) / 1000.0f, 0.0f, vol, false);
     if (pos > 0) channel->SetPosSamples(pos);
+    channel->PlayScheduled(delay);
+    if (fadeTime > 0) channel->FadeVol(static_cast<float>(fadeTime) / 1000.0f, 0.0f, vol, false);
 }
 
 void ScriptOps::Op_bgv(const std::optional<std::string>& fname, float vol, std::int32_t fadeTime) {

@@ -331,7 +331,7 @@ void ScriptOps::Op_char(const std::optional<std::string>& fname, std::int32_t sl
         img = Grab(*fname);
         const bool differs = !c.txid() || *c.txid() != *fname;
         const bool moves = x != kKeepPos && c.NeedAlternateCrossfade(x, y, z, legacyCoords);
-        const bool resized = img && (img->width() != c.txwidth() || img->height() != c.txheight());
+        const bool resized = img && (img->logicalwidth() != c.txwidth() || img->logicalheight() != c.txheight());
         if (shown && c.image && differs && (moves || resized)) {
             CancelAnimator("fo_" + name);
             CancelAnimator("de_" + name);

@@ -38,6 +38,7 @@ public:
 private:
     friend class AudioEngine;
     friend class AudioSource;
+    friend struct AudioVoice;
     AudioClip(std::string name, std::int64_t samples, int channels, int frequency, AudioReader reader,
               AudioSeeker seeker);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "platform/audio_engine.h"
 
@@ -26,9 +25,9 @@ AudioMixerGroup& AudioMixer::AddGroup(std::string name, AudioMixerGroup* parent,
 }
 
 const float* AudioMixer::AddParameter(const std::string& name, AudioParameterRange range) {
-    auto [it, inserted] = parameters_.emplace(name, Parameter{range.defaultValue, range});
+    auto [it, inserted] = parameters_.try_emplace(name, range.defaultValue, range);
     (void)inserted;
-    return &it->second.value;
+    return &it->second.audio;
 }
 
 void AudioMixer::ResizeBuffers(std::size_t floats) {
@@ -45,18 +44,16 @@ std::vector<AudioMixerGroup*> AudioMixer::FindMatchingGroups(std::string_view na
 
 bool AudioMixer::SetFloat(std::string_view name, float value) {
     if (!std::isfinite(value)) return false;
-    std::lock_guard guard(engine_.lock());
     const auto it = parameters_.find(name);
     if (it == parameters_.end()) return false;
-    it->second.value = std::clamp(value, it->second.range.min, it->second.range.max);
+    it->second.value.store(std::clamp(value, it->second.range.min, it->second.range.max), std::memory_order_relaxed);
     return true;
 }
 
 bool AudioMixer::GetFloat(std::string_view name, float& value) const {
-    std::lock_guard guard(engine_.lock());
     const auto it = parameters_.find(name);
     if (it == parameters_.end()) return false;
-    value = it->second.value;
+    value = it->second.value.load(std::memory_order_relaxed);
     return true;
 }
 
@@ -66,18 +63,15 @@ const AudioParameterRange* AudioMixer::Range(std::string_view name) const {
 }
 
 void AudioMixer::ResetParameters() {
-    std::lock_guard guard(engine_.lock());
-    for (auto& [name, p] : parameters_) p.value = p.range.defaultValue;
+    for (auto& [name, p] : parameters_) p.value.store(p.range.defaultValue, std::memory_order_relaxed);
 }
 
 AudioMixerGroup* AudioMixer::outputAudioMixerGroup() const {
-    std::lock_guard guard(engine_.lock());
-    return output_;
+    return output_.load(std::memory_order_acquire);
 }
 
 void AudioMixer::SetOutputAudioMixerGroup(AudioMixerGroup* group) {
-    std::lock_guard guard(engine_.lock());
-    output_ = group;
+    output_.store(group, std::memory_order_release);
 }
 
 }  // namespace bramble::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,8 +47,8 @@ struct AudioParameterRange {
 };
 
 // A mixer graph: named groups in a tree under "Master" and exposed float parameters (group
-// volumes in dB and effect settings), set and read by name. Calls lock the audio engine, so they
-// are safe from the main thread while the audio thread mixes.
+// volumes in dB and effect settings), set and read by name. Values and routing are atomics the
+// audio thread reads at the start of each block, so calls never wait for it.
 class AudioMixer {
 public:
     const std::string& name() const { return name_; }
@@ -73,7 +74,9 @@ public:
 private:
     friend class AudioEngine;
     struct Parameter {
-        float value;
+        Parameter(float v, AudioParameterRange r) : value(v), audio(v), range(r) {}
+        std::atomic<float> value;  // set by the main thread
+        float audio;               // the audio thread's copy for the block it mixes
         AudioParameterRange range;
     };
 
@@ -86,7 +89,7 @@ private:
     AudioEngine& engine_;
     std::map<std::string, Parameter, std::less<>> parameters_;  // node addresses stay put
     std::vector<std::unique_ptr<AudioMixerGroup>> groups_;     // parents before children
-    AudioMixerGroup* output_ = nullptr;
+    std::atomic<AudioMixerGroup*> output_{nullptr};
 };
 
 }  // namespace bramble::platform

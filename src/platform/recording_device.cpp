@@ -73,9 +73,11 @@ RecordingDevice::Buffer& RecordingDevice::Data(Texture& texture) {
         auto fresh = std::make_unique<Buffer>();
         fresh->w = texture.width();
         fresh->h = texture.height();
-        fresh->rgba = isTarget ? std::vector<std::uint8_t>(static_cast<std::size_t>(fresh->w) *
-                                                               static_cast<std::size_t>(fresh->h) * 4u, 0)
-                               : ToRgba(texture);
+        if (isTarget) {
+            fresh->rgba.assign(static_cast<std::size_t>(fresh->w) * static_cast<std::size_t>(fresh->h) * 4u, 0);
+        } else {
+            ToPremultipliedRgba(texture, fresh->rgba);
+        }
         fresh->revision = texture.revision();
         data = fresh.get();
         texture.SetDeviceTexture(std::move(fresh));
@@ -130,22 +132,25 @@ void RecordingDevice::Draw(Buffer& target, std::int32_t w, std::int32_t h, const
                 const float u = uv.x * scale.x + offset.x, v = uv.y * scale.y + offset.y;
                 src = At(tex->rgba, tex->w, Wrap(u, tex->w, wrap), Wrap(v, tex->h, wrap));
             }
-            src = {src.r * item.color.r, src.g * item.color.g, src.b * item.color.b, src.a * item.color.a};
+            // Texels are premultiplied; so is the tint, which scales the colour by its alpha too.
+            const float ta = item.color.a;
+            src = {src.r * item.color.r * ta, src.g * item.color.g * ta, src.b * item.color.b * ta, src.a * ta};
             std::uint8_t* q = target.rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
                                                    static_cast<std::size_t>(x)) * 4u;
             const Rgba dst{q[0] / 255.0f, q[1] / 255.0f, q[2] / 255.0f, q[3] / 255.0f};
             Rgba out{};
             switch (shader.blend()) {
                 case BlendMode::Alpha:
-                    out = {src.r * src.a + dst.r * (1 - src.a), src.g * src.a + dst.g * (1 - src.a),
-                           src.b * src.a + dst.b * (1 - src.a), src.a + dst.a * (1 - src.a)};
+                    out = {src.r + dst.r * (1 - src.a), src.g + dst.g * (1 - src.a), src.b + dst.b * (1 - src.a),
+                           src.a + dst.a * (1 - src.a)};
                     break;
                 case BlendMode::Additive:
-                    out = {dst.r + src.r * src.a, dst.g + src.g * src.a, dst.b + src.b * src.a, dst.a};
+                    out = {dst.r + src.r, dst.g + src.g, dst.b + src.b, dst.a};
                     break;
                 case BlendMode::Multiply: {
-                    // Transparent parts of the picture leave the target as it is.
-                    const auto m = [&](float c) { return 1.0f + (c - 1.0f) * src.a; };
+                    // Transparent parts of the picture leave the target as it is: 1 + (c - 1) x a, with
+                    // c x a already in the texel.
+                    const auto m = [&](float premultiplied) { return 1.0f - src.a + premultiplied; };
                     out = {dst.r * m(src.r), dst.g * m(src.g), dst.b * m(src.b), dst.a};
                     break;
                 }
@@ -182,7 +187,9 @@ void RecordingDevice::DrawPass(const RenderPass& pass) {
 std::vector<std::uint8_t> RecordingDevice::ReadPixels(const RenderTexture& source, PixelRect rect) {
     const auto* data = dynamic_cast<const Buffer*>(source.deviceTexture());
     if (!data) return Crop({}, source.width(), source.height(), rect);
-    return Crop(data->rgba, data->w, data->h, rect);
+    std::vector<std::uint8_t> out = Crop(data->rgba, data->w, data->h, rect);
+    Unpremultiply(out);
+    return out;
 }
 
 std::vector<std::uint8_t> RecordingDevice::ReadScreen(PixelRect rect) { return Crop(screen_, screenW_, screenH_, rect); }
@@ -194,7 +201,9 @@ void RecordingDevice::CopyTexture(const RenderTexture& source, Texture& destinat
     auto copy = std::make_unique<Buffer>();
     copy->w = source.width();
     copy->h = source.height();
-    copy->rgba = ReadPixels(source, {0, 0, copy->w, copy->h});
+    const auto* data = dynamic_cast<const Buffer*>(source.deviceTexture());
+    copy->rgba = Crop(data != nullptr ? data->rgba : std::vector<std::uint8_t>{}, copy->w, copy->h,
+                      {0, 0, copy->w, copy->h});
     copy->revision = destination.revision();
     destination.SetDeviceTexture(std::move(copy));
 }
@@ -223,7 +232,10 @@ const RenderPass* RecordingDevice::LastPassOf(const std::string& cameraName) con
 
 std::vector<std::uint8_t> RecordingDevice::Contents(const Texture& texture) const {
     const auto* data = dynamic_cast<const Buffer*>(texture.deviceTexture());
-    return data ? data->rgba : std::vector<std::uint8_t>{};
+    if (!data) return {};
+    std::vector<std::uint8_t> out = data->rgba;
+    Unpremultiply(out);
+    return out;
 }
 
 }  // namespace bramble::platform

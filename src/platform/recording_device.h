@@ -38,7 +38,8 @@ public:
     std::vector<DrawItem> lastDrawList() const;
     // The last pass drawn by the named camera (in the last frame or since), or null.
     const RenderPass* LastPassOf(const std::string& cameraName) const;
-    // The device's copy of a texture (RGBA, bottom row first), empty when it has none.
+    // The device's copy of a texture (RGBA in straight alpha, bottom row first), empty when it has
+    // none. The device itself holds premultiplied colours, as every device does.
     std::vector<std::uint8_t> Contents(const Texture& texture) const;
 
     std::int64_t uploadCount() const { return uploads_; }

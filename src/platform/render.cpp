@@ -38,9 +38,13 @@ Texture::Texture(std::int32_t width, std::int32_t height, TextureFormat format, 
       height_(std::max(height, 1)),
       format_(format),
       mipmaps_(mipmaps),
-      id_(nextTextureId.fetch_add(1)) {}
+      id_(nextTextureId.fetch_add(1)) {
+    liveTextures_.fetch_add(1, std::memory_order_relaxed);
+}
 
-Texture::~Texture() = default;
+Texture::~Texture() { liveTextures_.fetch_sub(1, std::memory_order_relaxed); }
+
+std::size_t Texture::liveCount() { return liveTextures_.load(std::memory_order_relaxed); }
 
 void Texture::Reinitialize(std::int32_t width, std::int32_t height, TextureFormat format, bool mipmaps) {
     width_ = std::max(width, 1);

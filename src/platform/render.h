@@ -11,6 +11,7 @@
 // (LoadRawTextureData) or leave it (GetRawTextureData, for encoders).
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -68,6 +69,8 @@ public:
     bool mipmaps() const { return mipmaps_; }
     // A number no other texture of this run has.
     std::uint64_t id() const { return id_; }
+    // Textures alive in the process (render textures included).
+    static std::size_t liveCount();
     // Gives the texture a new size and format; its pixels are dropped and it is readable again.
     void Reinitialize(std::int32_t width, std::int32_t height, TextureFormat format, bool mipmaps);
     std::size_t byteSize() const;
@@ -111,6 +114,7 @@ public:
     std::vector<std::uint8_t> pixels;
 
 private:
+    static inline std::atomic<std::size_t> liveTextures_{0};
     void NeedReadable(const char* what) const;
     void EnsurePixels();
 

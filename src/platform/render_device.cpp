@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -316,6 +317,64 @@ std::vector<std::uint8_t> ToRgba(const Texture& texture) {
         }
     }
     return out;
+}
+
+namespace {
+
+// n pixels of 4 bytes (A R G B, or R G B A) to premultiplied R G B A: a pixel at a time as a
+// little-endian word, without branches, so that the compiler runs the loop in vector registers
+// (red and blue in two 16-bit lanes of one product, green in another). Each colour becomes
+// c x a / 255 rounded to the nearest byte.
+template <bool Argb>
+[[gnu::optimize("O3")]] void PremultiplyWords(const std::uint8_t* __restrict in, std::uint8_t* __restrict out,
+                                               std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t w;
+        std::memcpy(&w, in + i * 4u, 4);
+        const std::uint32_t x = Argb ? (w >> 8) | (w << 24) : w;  // R | G << 8 | B << 16 | A << 24
+        const std::uint32_t a = x >> 24;
+        std::uint32_t rb = (x & 0x00FF00FFu) * a + 0x00800080u;
+        rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        std::uint32_t g = ((x >> 8) & 0xFFu) * a + 0x80u;
+        g = ((g + (g >> 8)) >> 8) & 0xFFu;
+        const std::uint32_t r = rb | (g << 8) | (a << 24);
+        std::memcpy(out + i * 4u, &r, 4);
+    }
+}
+
+}  // namespace
+
+void ToPremultipliedRgba(const Texture& texture, std::vector<std::uint8_t>& out) {
+    const std::size_t n = static_cast<std::size_t>(texture.width()) * static_cast<std::size_t>(texture.height());
+    out.resize(n * 4u);
+    if (texture.pixels.size() != texture.byteSize()) {
+        std::fill(out.begin(), out.end(), std::uint8_t{0});
+        return;
+    }
+    const std::uint8_t* p = texture.pixels.data();
+    std::uint8_t* o = out.data();
+    if (texture.format() == TextureFormat::RGB24) {
+        for (std::size_t i = 0; i < n; ++i, p += 3, o += 4) o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = 255;
+        return;
+    }
+    if (texture.format() == TextureFormat::ARGB32) {
+        PremultiplyWords<true>(p, o, n);
+    } else {
+        PremultiplyWords<false>(p, o, n);
+    }
+}
+
+void Unpremultiply(std::span<std::uint8_t> rgba) {
+    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        std::uint8_t* p = rgba.data() + i;
+        const std::uint32_t a = p[3];
+        if (a == 255) continue;
+        if (a == 0) {
+            p[0] = p[1] = p[2] = 0;
+            continue;
+        }
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255u, (p[c] * 255u + a / 2u) / a));
+    }
 }
 
 }  // namespace bramble::platform

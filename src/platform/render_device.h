@@ -90,7 +90,9 @@ public:
     virtual void Upload(Texture& texture) = 0;
     // Clears (when asked) and draws a pass into its target.
     virtual void DrawPass(const RenderPass& pass) = 0;
-    // Pixels of a rectangle of a render texture, or of the screen: RGBA, bottom row first.
+    // Pixels of a rectangle of a render texture (RGBA in straight alpha, as a texture's CPU copy
+    // holds them), or of the screen as shown (premultiplied colours, that is over black); bottom
+    // row first.
     virtual std::vector<std::uint8_t> ReadPixels(const RenderTexture& source, PixelRect rect) = 0;
     virtual std::vector<std::uint8_t> ReadScreen(PixelRect rect) = 0;
     // The whole contents of a render texture into a texture of the same size, on the device (the
@@ -118,5 +120,16 @@ void CopyTexture(const RenderTexture& source, Texture& destination);
 
 // Converts `texture`'s CPU bytes to RGBA, bottom row first (transparent black when it has none).
 std::vector<std::uint8_t> ToRgba(const Texture& texture);
+
+// Devices hold colours multiplied by their alpha: filtering and blending such colours never let
+// the colour of a transparent texel into a visible edge, and a picture drawn over a cleared
+// target reads back as itself. Textures keep straight alpha on the CPU side; the conversion
+// happens once on the way in and once on the way out.
+//
+// `texture`'s CPU bytes as premultiplied RGBA, bottom row first, into `out` (resized; transparent
+// black when it has none).
+void ToPremultipliedRgba(const Texture& texture, std::vector<std::uint8_t>& out);
+// Premultiplied RGBA bytes back to straight alpha, in place (alpha 0 gives transparent black).
+void Unpremultiply(std::span<std::uint8_t> rgba);
 
 }  // namespace bramble::platform

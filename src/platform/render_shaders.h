@@ -58,6 +58,7 @@ inline constexpr std::string_view kTexForceClamp = "TexForceClamp";  // texture 
 inline constexpr std::string_view kQuad = "Quad";                    // page-turn tile, back faces culled
 inline constexpr std::string_view kUIDefault = "UI/Default";         // interface images
 inline constexpr std::string_view kUIBlur = "UI/Blur";               // the blur overlay of the view
+inline constexpr std::string_view kAnimPart = "AnimPart";            // a rig part: colour x 2, grey by _Gray
 }  // namespace shaders
 
 // Every definition, effects first in the engine's material order.

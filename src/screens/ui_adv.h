@@ -311,6 +311,7 @@ private:
     bool controlsReady_ = false;
     Host* host_ = nullptr;
     UIFlow* uiflow_ = nullptr;
+    bool voicePlaying_ = false;
     bool initDone_ = false;
     platform::GameObject* advcanvas_ = nullptr;
     platform::CanvasGroup* advcanvasgrp_ = nullptr;

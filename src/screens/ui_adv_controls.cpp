@@ -473,7 +473,9 @@ void UIAdv::SetLabel(platform::Image* sprite) {
 }
 
 void UIAdv::VoiceStarted() {
-    if (!shown()) return;
+    // A voice that starts while the window's canvas is hidden is not followed and tells the
+    // mixer nothing.
+    if (!advcanvas_ || !advcanvas_->activeInHierarchy()) return;
     SetLabel(host_ && host_->AutoMode() ? spriteAutoVoiceProgress_ : spriteVoiceProgress_);
     voicePlaying = true;
     ShowVoiceProgress();

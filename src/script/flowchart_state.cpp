@@ -1,6 +1,7 @@
 #include "script/flowchart_state.h"
 
 #include "core/error.h"
+#include "core/log.h"
 #include "media/assets/util_text.h"
 
 namespace bramble {
@@ -51,8 +52,16 @@ std::string JoinLabels(const auto& nodes) {
     return out;
 }
 
+}  // namespace
+
+UIFlowchart::NodePtr UIFlowchart::SuccessorLabelled(const NodePtr& node, std::string_view label) {
+    for (const auto& next : node->Successors)
+        if (next && next->Label == label) return next;
+    return nullptr;
+}
+
 // Splits at each white-space character: consecutive separators give empty labels.
-std::vector<std::string_view> SplitLabels(std::string_view text) {
+std::vector<std::string_view> UIFlowchart::SplitLabels(std::string_view text) {
     std::vector<std::string_view> out;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
@@ -63,14 +72,6 @@ std::vector<std::string_view> SplitLabels(std::string_view text) {
     }
     return out;
 }
-
-UIFlowchart::NodePtr SuccessorLabelled(const UIFlowchart::NodePtr& node, std::string_view label) {
-    for (const auto& next : node->Successors)
-        if (next && next->Label == label) return next;
-    return nullptr;
-}
-
-}  // namespace
 
 std::string UIFlowchart::ExportPath() { return JoinLabels(CurrentPath); }
 
@@ -83,27 +84,38 @@ std::string UIFlowchart::ExportData() {
     return out;
 }
 
-UIFlowchart::NodePtr UIFlowchart::FindNode(const NodePtr& from, std::string_view label) {
+UIFlowchart::NodePtr UIFlowchart::SearchDistinct(const NodePtr& from, const std::function<Visit(const NodePtr&)>& visit) {
     if (!from) return nullptr;
     // An explicit stack, so that a deep graph cannot run the call stack out; a node reached a
-    // second way holds no match below it, so it is not searched again.
+    // second way has been searched already, so it is not searched again.
     std::vector<NodePtr> pending{from};
     std::unordered_set<const Node*> searched;
     while (!pending.empty()) {
         NodePtr node = pending.back();
         pending.pop_back();
         if (!searched.insert(node.get()).second) continue;
-        if (node->Label == label) return node;
+        const Visit v = visit(node);
+        if (v == Visit::Found) return node;
+        if (v == Visit::Skip) continue;
         for (auto it = node->Successors.rbegin(); it != node->Successors.rend(); ++it)
             if (*it) pending.push_back(*it);
     }
     return nullptr;
 }
 
+UIFlowchart::NodePtr UIFlowchart::FindNode(const NodePtr& from, std::string_view label) {
+    return SearchDistinct(from, [label](const NodePtr& n) { return n->Label == label ? Visit::Found : Visit::Below; });
+}
+
 void UIFlowchart::ImportPath(std::string_view text) {
     const auto labels = SplitLabels(text);
     ResetPath();
     NodePtr current = FindNode(root, labels.empty() ? std::string_view{} : labels.front());
+    if (!current && root) {
+        // A first label the graph does not have: the path starts at the root.
+        log::Warning("The stored flowchart path starts at a node the graph does not have; it starts at the root.");
+        current = root;
+    }
     std::size_t i = 1;
     while (current && i < labels.size()) {
         NodePtr next = SuccessorLabelled(current, labels[i]);
@@ -119,7 +131,11 @@ void UIFlowchart::ImportPath(std::string_view text) {
                 }
             }
         }
-        if (!next) break;
+        if (!next) {
+            log::Warning("The stored flowchart path was cut at \"" + std::string(labels[i]) +
+                         "\", a node the graph does not lead to.");
+            break;
+        }
         CurrentPath.Add(next);
         current = next;
     }
@@ -130,6 +146,8 @@ void UIFlowchart::ResetStatics() {
     AllSeenNodes.Clear();
     seenRoutes = 0;
     root.reset();
+    GlobalDataString.reset();
+    graphLoaded = false;
 }
 
 }  // namespace bramble

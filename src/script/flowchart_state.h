@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@
 #include "core/observable_list.h"
 
 namespace bramble {
+
+class ScriptFlags;
 
 class UIFlowchart {
 public:
@@ -114,6 +117,87 @@ public:
 
     // Empties the three and forgets the root (tests; program start). Event handlers of CurrentPath stay connected.
     static void ResetStatics();
+
+    // --- The graph file ---
+
+    // The FLOW text the system file held at start-up, or nothing (set by the system file reader).
+    static inline std::optional<std::string> GlobalDataString;
+    // The start-up has read the graph (found or not) and imported the stored state.
+    static inline bool graphLoaded = false;
+
+    // Reads a graph file: the root (node 0), or null for a file of no nodes. The file is outside
+    // data: every count, length and node number is checked against the bytes and the node count,
+    // a node leading back to itself through its successors is refused, and the record length
+    // must hold the fields read. Damage throws FormatError naming the problem.
+    static NodePtr ReadGraph(const std::uint8_t* data, std::size_t size);
+    // Reads "flowchart.dat" through the game data lookup and keeps its root. A missing or damaged
+    // file is logged once and leaves the chart empty (no root).
+    static NodePtr LoadGraph();
+    // Start-up: the graph read and the stored state imported (GlobalDataString), or a new state
+    // (the root alone on the path, the root seen, route 0 seen). Runs before the first script line.
+    static void StartUp();
+
+    // Restores the seen nodes, the path and the seen routes from a FLOW text. A label the graph
+    // no longer has is passed over; a text of fewer than three lines is refused (logged) and
+    // gives the state of a new reader.
+    static void ImportData(std::string_view text);
+
+    // The action on the root and then, in order, on each successor's subtree (a node reached
+    // along several ways is visited each time).
+    static void ForEachNode(const NodePtr& from, const std::function<void(const NodePtr&)>& action);
+    // Each node reachable from `from` once, depth first in successor order.
+    static void ForEachDistinctNode(const NodePtr& from, const std::function<void(const NodePtr&)>& action);
+    // Depth first: the RouteEntry node of that route (not searching below route entries), or null.
+    static NodePtr FindRouteEntry(const NodePtr& from, std::int32_t route);
+
+    // --- The screen's model (one instance, on the flowchart screen) ---
+
+    UIFlowchart();
+    virtual ~UIFlowchart();
+    UIFlowchart(const UIFlowchart&) = delete;
+    UIFlowchart& operator=(const UIFlowchart&) = delete;
+
+    // The screen's instance, or null while none exists.
+    static inline UIFlowchart* Instance = nullptr;
+
+    // The root of the graph (the chart read at start-up).
+    NodePtr fullFlowchart;
+    // The path the screen works on; item events drive the node widgets.
+    ObservableList<NodePtr> shownPath;
+    std::int32_t shownRouteNumber = 0;
+    std::vector<std::string> RouteNames{"zoral"};
+    // The flags the conditions read (global flags 1 to 5); none reads 0.
+    const ScriptFlags* flags = nullptr;
+    // What a jump asks of the engine: enter game mode, reinitialise, load the node's script and
+    // start at its label line, click. Unset: the path changes and nothing else happens.
+    std::function<void(const Node& node)> jumpToNode;
+
+    // Whether a decision's condition holds over shownPath. "Invalid condition" for an operand
+    // above 3.
+    bool ConditionPassed(const Node::Condition& condition) const;
+    // The single successor, or the branch a decision's conditions choose; null otherwise.
+    NodePtr GetOnlySuccessor(const Node& node) const;
+    // Moves shownPath so that it ends at the node.
+    void AdjustPath(const NodePtr& node);
+    // The path cut at the node becomes the story's path and the story continues from the node.
+    void JumpTo(const NodePtr& node);
+    void CopyCurrentPathToShown();
+    // Every node seen and every route of RouteNames entered; the screen shows it when active.
+    void UnlockEverything();
+
+protected:
+    // The labels of a path or seen line: split at each white-space character (consecutive
+    // separators give empty labels).
+    static std::vector<std::string_view> SplitLabels(std::string_view text);
+    // The first successor with the label, or null.
+    static NodePtr SuccessorLabelled(const NodePtr& node, std::string_view label);
+    enum class Visit { Below, Found, Skip };
+    // Depth first over each node once, in successor order: Found ends the search with the node,
+    // Skip does not search below it.
+    static NodePtr SearchDistinct(const NodePtr& from, const std::function<Visit(const NodePtr&)>& visit);
+
+    // Shows the current position again (the screen, when it is active).
+    virtual void RefreshShown() {}
 };
 
 }  // namespace bramble

@@ -298,6 +298,7 @@ std::vector<std::uint8_t> SaveDataFile::BuildSystemFile() {
     w.WriteSegment("GFLG", host_->ExportGlobalFlags());
     w.WriteSegment("PREF", host_->ExportPrefs());
     w.WriteSegment("LTRK", host_->ExportReadLines());
+    if (auto flow = host_->ExportFlowchartData()) flowText_ = std::move(*flow);
     w.WriteSegment("FLOW", flowText_);
     w.WriteSegment("IMGT", host_->ExportUnlocks());
     return w.Finish();

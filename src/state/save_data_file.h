@@ -71,6 +71,9 @@ public:
         virtual void ImportReadLines(std::string_view text) { (void)text; }
         virtual std::string ExportUnlocks() { return {}; }
         virtual void ImportUnlocks(std::string_view text) { (void)text; }
+        // The flowchart's FLOW text once the flowchart has taken the stored one over; until then
+        // nothing, and the text as read is written back unchanged.
+        virtual std::optional<std::string> ExportFlowchartData() { return std::nullopt; }
         // The "PlayTime" preference (seconds over earlier runs) and the seconds of this run.
         virtual std::int64_t PlayTime() { return 0; }
         virtual void SetPlayTime(std::int64_t seconds) { (void)seconds; }

@@ -24,6 +24,7 @@
 #include "prefs/engine_prefs.h"
 #include "prefs/preferences.h"
 #include "support/asset_server.h"
+#include "ui/ui_confirm.h"
 #include "ui/ui_define.h"
 #include "ui/ui_flow.h"
 
@@ -43,7 +44,7 @@ protected:
         options.headless = true;
         options.lang = 0;
         options.saveDir = (fs::temp_directory_path() / ("bramble-e2e-downloads-" + std::to_string(::getpid()))).string();
-        options.maxFrames = 40000;
+        options.maxFrames = 2000000;  // the wall-clock cap of StepUntil ends a stuck run
         options.choices = {1};
         fs::remove_all(options.saveDir);
         fs::create_directories(fs::path(options.saveDir) / "cache");
@@ -163,6 +164,11 @@ TEST_F(Downloads, WithTheServerDownTheScreenRetriesSaysSoAndLetsTheReaderLeave) 
     EXPECT_EQ(screen->message()->text(), UIDownload::kFailedText[0]);
     EXPECT_FALSE(Saw(kEpisodeLine));
     title->obj->GetComponent<platform::Button>()->onClick.Invoke();
+    // In game the title asks first (and autosaves on yes).
+    ASSERT_FALSE(StepUntil(*s, [&] { return flow.sysConfirm->activeInHierarchy(); }).has_value());
+    UIConfirm* confirm = flow.sysConfirm->GetComponentInChildren<UIConfirm>(true);
+    ASSERT_NE(confirm, nullptr);
+    confirm->ChoiceClick(1);
     const auto code = StepUntil(*s, [] { return false; });
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, kExitStoryEnded) << s->message();  // back at the title

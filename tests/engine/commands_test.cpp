@@ -191,11 +191,12 @@ TEST(Commands, AtCommandsOfLayersAudioAndView) {
              r.h.Frames(30);
              EXPECT_FLOAT_EQ(r.e->chars[13]->alpha(), 0.25f);
          }},
-        {"an effect on the first voice channel", "@SetAudioEffect voice,Echo,delay=0.25&decay=0.5\n【A】x\n",
+        {"an effect on the first voice channel", "@SetAudioEffect voice,Echo,echoDelay=250&echoDecay=0.5\n【A】x\n",
          [](StoryRun& r) { EXPECT_EQ(r.e->achannels.voice0->effect, AudioEffect::Echo); }},
-        {"an effect on a channel without one is a logged error", "@SetAudioEffect bgm,Echo,delay=1\n【A】x\n",
+        {"an effect on a channel without one is a logged error", "@SetAudioEffect bgm,Echo,echoDelay=1\n【A】x\n",
          [](StoryRun& r) {
-             EXPECT_EQ(r.e->achannels.bgm->effect, AudioEffect::None);
+             // Recorded first, then refused: nothing is rerouted.
+             EXPECT_EQ(r.e->achannels.bgm->effect, AudioEffect::Echo);
              EXPECT_EQ(r.h.text(), "x");
          }},
         {"a noise layer", "@ActivateNoise 1,4,51\n【A】x\n",

@@ -24,6 +24,7 @@
 #include "fixtures/game_folder_builder.h"
 #include "media/assets/asset_io.h"
 #include "media/audio/audio_channel.h"
+#include "media/image/asset_cache_image.h"
 #include "media/image/character_animation.h"
 #include "media/image/image_composite.h"
 #include "platform/app_services.h"
@@ -58,6 +59,8 @@ inline void ResetEngineStatics() {
     UIFlowchart::ResetStatics();
     PadMap::ResetForTests();
     CharacterAnimation::ResetForTests();
+    AssetCache::ResetStatics();
+    AssetCache::Image::ResetStatics();
     CompositeTexturePool::ResetForTests();
     MixerGroups::ResetForTests();
     UIDefine::ResetForTests();

@@ -133,15 +133,21 @@ TEST_F(TextWindowControls, EveryButtonActs) {
     Click("menu");
     EXPECT_FALSE(adv->menuOpen());
 
+    // The flowchart button opens the flowchart over the window.
+    Click("flowchart");
+    h.Frames(20);
+    EXPECT_EQ(flow->top(), flow->flowchart);
+    flow->ReturnScreen(false);
+    h.Frames(20);
+    ASSERT_TRUE(flow->advOnTop());
+
     // The previous line with one entry in the backlog does nothing; buttons of screens that do
     // not exist yet say so once.
     log::Capture capture;
     Click("prevtxt");
-    Click("flowchart");
     Click("save");
     Click("bookmark");
     h.Frames(2);
-    EXPECT_TRUE(capture.contains("flowchart screen does not exist yet"));
     EXPECT_TRUE(capture.contains("save screen does not exist yet"));
     EXPECT_TRUE(capture.contains("no voice-bookmark screen"));
     EXPECT_TRUE(flow->advOnTop());

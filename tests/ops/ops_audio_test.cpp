@@ -3,6 +3,7 @@
 
 #include <array>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -190,6 +191,38 @@ TEST_F(OpsAudioTest, SoundEffectOptionsAndSkipping) {
     ASSERT_NE(bell.timerfade(), nullptr);
     EXPECT_EQ(bell.fadeType, AudioChannel::AudioFadeType::FADE_IN);
     EXPECT_FLOAT_EQ(bell.dv, 0.6f) << "fades in from 0";
+}
+
+TEST_F(OpsAudioTest, ASoundIsFirstHeardAtItsFadesStartWithItsPanAndPitch) {
+    // What the audio thread hears when a buffer is mixed right after the start: never a full
+    // level blip before the fade-in, never the default pan or pitch.
+    struct Heard {
+        float volume = -1, pan = -9, pitch = -9;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> op;
+        std::int32_t channel;
+        Heard expected;
+    };
+    const Case cases[] = {
+        {"music fading in from 0.2", [&] { ops.Op_bgm(std::string("theme"), 500, 0.2f, 0.8f, 0); }, 0, {0.04f, 0.0f, 1.0f}},
+        {"effect fading in", [&] { ops.Op_sfx(std::string("bell"), 2, 0.6f, -0.5f, 400, false, 0, 0, 2.0f); }, 14, {0.0f, -0.5f, 2.0f}},
+        {"effect without fade", [&] { ops.Op_sfx(std::string("door"), 0, 0.5f, 0.25f, 0, false, 0, 0, 1.5f); }, 12, {0.25f, 0.25f, 1.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Heard heard;
+        platform::AudioEngine::Instance().SetStartObserverForTests([&](const platform::AudioSource& s) {
+            heard = {s.volume(), s.panStereo(), s.pitch()};
+        });
+        c.op();
+        platform::AudioEngine::Instance().SetStartObserverForTests(nullptr);
+        EXPECT_TRUE(Ch(c.channel).active());
+        EXPECT_FLOAT_EQ(heard.volume, c.expected.volume);
+        EXPECT_FLOAT_EQ(heard.pan, c.expected.pan);
+        EXPECT_FLOAT_EQ(heard.pitch, c.expected.pitch);
+    }
 }
 
 TEST_F(OpsAudioTest, BackgroundVoiceLoopsOverTheWholeFile) {

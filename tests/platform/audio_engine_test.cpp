@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <complex>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "platform/audio_pull_device.h"
 #include "platform/scene.h"
 
@@ -95,8 +100,9 @@ TEST_F(AudioEngineTest, VolumePanAndPitchShapeTheSignal) {
         {-1.0f, 0.0f, 1.0f, 9, -10.0f, 10.0f},  // a volume of -1 is used as given
         {1.0f, 0.5f, 1.0f, 9, 5.0f, -10.0f},    // pan right: the left side scaled by 1 - pan
         {1.0f, -1.0f, 1.0f, 9, 10.0f, 0.0f},
-        {1.0f, 0.0f, 2.0f, 9, 19.0f, -19.0f},   // pitch 2 takes every other frame
-        {1.0f, 0.0f, 0.5f, 9, 5.5f, -5.5f},     // pitch 0.5 interpolates halfway
+        // Pitch resamples (band-limited, so a ramp comes through once the filter has settled):
+        {1.0f, 0.0f, 2.0f, 40, 81.0f, -81.0f},  // pitch 2: twice as fast through the clip
+        {1.0f, 0.0f, 0.5f, 40, 21.0f, -21.0f},  // pitch 0.5: halfway between frames
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.volume << " " << c.pan << " " << c.pitch);
@@ -108,8 +114,8 @@ TEST_F(AudioEngineTest, VolumePanAndPitchShapeTheSignal) {
         s.SetPitch(c.pitch);
         s.Play();
         const auto out = device.Pull(64);
-        EXPECT_FLOAT_EQ(out[2 * c.frame], c.left);
-        EXPECT_FLOAT_EQ(out[2 * c.frame + 1], c.right);
+        EXPECT_NEAR(out[2 * c.frame], c.left, 0.05);
+        EXPECT_NEAR(out[2 * c.frame + 1], c.right, 0.05);
         s.Stop();
     }
 }
@@ -119,11 +125,12 @@ TEST_F(AudioEngineTest, ClipAtHalfTheRateIsResampled) {
     AudioSource& s = NewSource();
     s.SetClip(ramp.clip.get());
     s.Play();
-    const auto out = device.Pull(8);
-    EXPECT_FLOAT_EQ(out[0], 1.0f);
-    EXPECT_FLOAT_EQ(out[2], 1.5f);
-    EXPECT_FLOAT_EQ(out[4], 2.0f);
-    EXPECT_EQ(s.timeSamples(), 4);
+    const auto out = device.Pull(400);
+    // Output frame 2k is clip frame k; the odd frames fall halfway between.
+    EXPECT_NEAR(out[2 * 200], 101.0f, 0.05);
+    EXPECT_NEAR(out[2 * 201], 101.5f, 0.05);
+    EXPECT_NEAR(out[2 * 202], 102.0f, 0.05);
+    EXPECT_EQ(s.timeSamples(), 200);
 }
 
 TEST_F(AudioEngineTest, SettingThePositionSeeksTheStreamBeforeTheNextRead) {
@@ -181,7 +188,7 @@ TEST_F(AudioEngineTest, StreamThatFailsOnTheAudioThreadIsSilencedAndStopped) {
     good.Play();
     bad.Play();
     const auto first = device.Pull(100);
-    EXPECT_EQ(first[0], 0.0f) << "that buffer is silent";
+    EXPECT_EQ(first[0], 1.0f) << "the failing stream is left out of the mix; the others play";
     EXPECT_FALSE(bad.isPlaying());
     EXPECT_EQ(engine.dspFrames(), 100);
     const auto next = device.Pull(100);
@@ -289,6 +296,93 @@ TEST_F(AudioEngineTest, EffectGraphFollowsItsOutputGroup) {
     EXPECT_NEAR(ImpulseResponse(engine, scene, device, "Echo", 4)[0], 0.0f, 1e-12);
     engine.effectMixer().SetOutputAudioMixerGroup(mixer.FindMatchingGroups("SFX").front());
     EXPECT_FLOAT_EQ(ImpulseResponse(engine, scene, device, "Echo", 4)[0], 1.0f);
+}
+
+TEST_F(AudioEngineTest, EveryGroupStartsEachBlockSilentWhateverTheBlockSizes) {
+    // A block of music, a shorter one without, then a longer one: nothing of the first may come
+    // back in the third.
+    AudioMixerGroup* bgm = engine.mainMixer().FindMatchingGroups("BGM").front();
+    RampClip ramp(1000);
+    AudioSource& music = NewSource();
+    music.SetClip(ramp.clip.get());
+    music.SetOutputAudioMixerGroup(bgm);
+    music.Play();
+    device.Pull(1024);
+    device.Pull(512);
+    RampClip quiet(100000);
+    AudioSource& silent = NewSource();
+    silent.SetClip(quiet.clip.get());
+    silent.SetOutputAudioMixerGroup(bgm);
+    silent.SetVolume(0.0f);
+    silent.Play();
+    const auto out = device.Pull(1024);
+    float loudest = 0;
+    for (float v : out) loudest = std::max(loudest, std::abs(v));
+    EXPECT_EQ(loudest, 0.0f);
+}
+
+TEST_F(AudioEngineTest, DeviceCallbackTakesNoEngineLockAndAllocatesNothing) {
+    std::vector<std::unique_ptr<RampClip>> clips;
+    for (int i = 0; i < 4; ++i) {
+        clips.push_back(std::make_unique<RampClip>(1 << 20, i % 2 ? 44100 : AudioEngine::kSampleRate));
+        AudioSource& s = NewSource();
+        s.SetClip(clips.back()->clip.get());
+        s.SetLoop(true);
+        s.SetPitch(i == 3 ? 1.5f : 1.0f);
+        s.Play();
+    }
+    device.Pull(64);  // decodes ahead (on this, the pulling thread)
+    // The main thread holds the engine's lock while the device's thread runs its callbacks.
+    std::unique_lock held(engine.lock());
+    std::size_t allocations = 99;
+    float heard = 0;
+    auto callback = std::async(std::launch::async, [&] {
+        std::vector<float> out(2 * 480);
+        testing_support::ArmAllocationCounter();
+        for (int i = 0; i < 8; ++i) engine.Mix(out);
+        allocations = testing_support::DisarmAllocationCounter();
+        heard = std::abs(out[2 * 479]);
+    });
+    const bool finished = callback.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    held.unlock();
+    callback.wait();
+    EXPECT_TRUE(finished) << "the callback waited for the main thread's lock";
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_GT(heard, 0.0f) << "it mixed what was decoded ahead";
+}
+
+// The level of a tone at `hz` in a stereo buffer's left channel (Hann window), in dB of a
+// full-scale sine.
+double LevelDb(const std::vector<float>& stereo, std::size_t from, std::size_t frames, double hz) {
+    std::complex<double> sum = 0;
+    for (std::size_t f = 0; f < frames; ++f) {
+        const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(f) / static_cast<double>(frames));
+        sum += w * static_cast<double>(stereo[2 * (from + f)]) *
+               std::polar(1.0, -2 * std::numbers::pi * hz * static_cast<double>(f) / AudioEngine::kSampleRate);
+    }
+    return 20 * std::log10(std::abs(sum) / (static_cast<double>(frames) / 4));
+}
+
+TEST_F(AudioEngineTest, ResamplingKeepsAHighToneAndRejectsItsImages) {
+    // A 15 kHz tone at 44.1 kHz, played at 48 kHz: its images (44.1 kHz - 15 kHz and
+    // 44.1 kHz + 15 kHz) fold to 18.9 kHz and 11.1 kHz.
+    constexpr int kRate = 44100;
+    std::int64_t next = 0;
+    auto tone = AudioClip::CreateStreamed("", 1 << 20, 2, kRate, [&](std::span<float> b) {
+        for (std::size_t i = 0; i + 1 < b.size(); i += 2, ++next) {
+            b[i] = b[i + 1] = static_cast<float>(std::sin(2 * std::numbers::pi * 15000.0 * static_cast<double>(next) / kRate));
+        }
+    });
+    AudioSource& s = NewSource();
+    s.SetClip(tone.get());
+    s.Play();
+    const auto out = device.Pull(20000);
+    const double tone15 = LevelDb(out, 2000, 16384, 15000.0);
+    EXPECT_NEAR(tone15, 0.0, 0.5) << "the tone keeps its level";
+    for (double image : {18900.0, 11100.0}) {
+        SCOPED_TRACE(image);
+        EXPECT_LT(LevelDb(out, 2000, 16384, image), tone15 - 60.0);
+    }
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(FlowchartState, ImportPathFollowsTheGraph) {
         {"start a nosuch b", "[start][][a]"},  // stops at a label the graph does not lead to
         {"start", "[start]"},
         {"", "[start]"},
-        {"elsewhere a", "[start]"},  // the first label is found nowhere
+        {"elsewhere a", "[start][][a]"},  // the first label is found nowhere: the walk starts at the root
         {"a x", "[start][x]"},  // the first label is searched through the graph
     };
     for (const Case& c2 : cases) {

@@ -41,16 +41,16 @@ plate_is() {
   done
   return 1
 }
-# Waits up to 10 s until the story has more than $1 lines.
+# Waits up to $2 quarter seconds (10 s unless given) until the story has more than $1 lines.
 lines_above() {
-  for _ in $(seq 1 40); do
+  for _ in $(seq 1 "${2:-40}"); do
     [ "$(lines)" -gt "$1" ] && return 0
     sleep 0.25
   done
   return 1
 }
 
-DISPLAY=":$display" WAYLAND_DISPLAY= timeout 140 "$exe" --game "$game" --save-dir "$work/save" --quit-after 120 \
+DISPLAY=":$display" WAYLAND_DISPLAY= timeout 190 "$exe" --game "$game" --save-dir "$work/save" --quit-after 180 \
   >"$work/out.txt" 2>"$work/err.txt" &
 player=$!
 for _ in $(seq 1 200); do
@@ -100,8 +100,8 @@ auto=skipped
 if [ "$(x "pixel $menuArea")" != "$closed" ]; then
   x "click 1193 239" "wait 500"
   before=$(lines)
-  sleep 5
-  lines_above "$before" || fail "the auto button did not make the story advance alone"
+  # The line's reveal and the auto wait in game time, which a busy machine's few frames stretch.
+  lines_above "$before" 160 || fail "the auto button did not make the story advance alone"
   auto=acted
 fi
 

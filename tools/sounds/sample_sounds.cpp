@@ -41,17 +41,11 @@ struct Noise {
     }
 };
 
-}  // namespace
-
-fixtures::Sound Music() {
+// Chords of two seconds each (frequencies in multiples of 0.5 Hz, so every tone makes whole
+// cycles in a segment and the body's end meets its start), each fading at its edges, over the
+// unbroken bass.
+fixtures::Sound Track(const double (&chords)[5][3]) {
     fixtures::Sound s = Silence(static_cast<double>(kMusicLoopEnd) / kRate);
-    // Chords of two seconds each (frequencies in multiples of 0.5 Hz, so every tone makes whole
-    // cycles in a segment and the body's end meets its start); each chord fades at its edges.
-    const double chords[5][3] = {{261.5, 329.5, 392.0},   // introduction
-                                 {220.0, 261.5, 329.5},
-                                 {174.5, 220.0, 261.5},
-                                 {196.0, 247.0, 293.5},
-                                 {261.5, 329.5, 392.0}};
     const std::int64_t segment = 2 * kRate;
     for (int c = 0; c < 5; ++c) {
         for (std::int64_t i = 0; i < segment; ++i) {
@@ -69,6 +63,26 @@ fixtures::Sound Music() {
         Add(s, f, b, b);
     }
     return s;
+}
+
+}  // namespace
+
+fixtures::Sound Music() {
+    const double chords[5][3] = {{261.5, 329.5, 392.0},   // introduction
+                                 {220.0, 261.5, 329.5},
+                                 {174.5, 220.0, 261.5},
+                                 {196.0, 247.0, 293.5},
+                                 {261.5, 329.5, 392.0}};
+    return Track(chords);
+}
+
+fixtures::Sound EveningMusic() {
+    const double chords[5][3] = {{196.0, 247.0, 293.5},   // introduction
+                                 {174.5, 220.0, 261.5},
+                                 {164.5, 196.0, 247.0},
+                                 {146.5, 174.5, 220.0},
+                                 {196.0, 247.0, 293.5}};
+    return Track(chords);
 }
 
 fixtures::Sound Voice(double fundamentalHz, int syllables, std::uint32_t seed) {
@@ -128,6 +142,8 @@ std::vector<SampleFile> SampleFiles() {
     // decoder counts their pre-skip). The player finds the format from the data, not the name.
     files.push_back({"bgm", "bgm/greenhouse.opus", Music(), K::OggVorbis});
     files.push_back({"bgm", "bgm/bgm91.opus", Music(), K::OggVorbis});
+    // The evening's music is Opus, as game music is; it loops at the same frames.
+    files.push_back({"bgm", "bgm/evening.opus", EveningMusic(), K::OggOpus});
     files.push_back({"voice", "voice/mina/mina_001.opus", Voice(kMinaHz, 6, 1), K::OggOpus});
     files.push_back({"voice", "voice/tomas/tomas_001.opus", Voice(kTomasHz, 5, 2), K::OggOpus});
     files.push_back({"voice", "voice/mina/mina_002.opus", Voice(kMinaHz, 7, 3), K::OggOpus});

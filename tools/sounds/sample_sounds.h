@@ -26,6 +26,8 @@ inline constexpr double kSystemVoice1Hz = 330.0;  // "system/1/..."
 inline constexpr double kSystemVoice2Hz = 280.0;  // "system/2/..."
 
 fixtures::Sound Music();
+// The evening's music: other chords over the same bass, with the same loop.
+fixtures::Sound EveningMusic();
 // A spoken-like line: `syllables` bursts on the fundamental and its harmonics.
 fixtures::Sound Voice(double fundamentalHz, int syllables, std::uint32_t seed);
 fixtures::Sound Rain();  // 2 s of soft noise that loops

@@ -5,6 +5,7 @@
 
 #include "fixtures/definition_builder.h"
 #include "fixtures/media_builder.h"
+#include "fixtures/picture_shapes.h"
 
 namespace bramble::uisample {
 
@@ -84,12 +85,7 @@ std::string PromptDefinition() {
     return b.Build("\r\n");
 }
 
-std::vector<std::uint8_t> Encoded(const Drawn& d) {
-    auto bytes = fixtures::EncodePicture(d.pixels, fixtures::PictureFile::WebpLossless);
-    if (!bytes) bytes = fixtures::EncodePicture(d.pixels, fixtures::PictureFile::Png);
-    if (!bytes) throw std::runtime_error("no picture encoder for " + d.name);
-    return std::move(*bytes);
-}
+std::vector<std::uint8_t> Encoded(const Drawn& d) { return fixtures::EncodeScreenPicture(d.pixels, d.name); }
 
 }  // namespace
 

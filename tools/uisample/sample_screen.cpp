@@ -2,10 +2,10 @@
 #include "uisample/title_screen.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "fixtures/definition_builder.h"
 #include "fixtures/media_builder.h"
+#include "fixtures/picture_shapes.h"
 #include "uisample/window_screen.h"
 
 namespace bramble::uisample {
@@ -17,19 +17,7 @@ struct Drawn {
     fixtures::Pixels pixels;
 };
 
-// A filled rectangle with a darker border of `border` pixels.
-fixtures::Pixels Framed(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, int border) {
-    fixtures::Pixels p = fixtures::Pixels::Solid(w, h, r, g, b);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (x < border || y < border || x >= w - border || y >= h - border) {
-                p.SetTop(x, y, static_cast<std::uint8_t>(r / 2), static_cast<std::uint8_t>(g / 2),
-                         static_cast<std::uint8_t>(b / 2));
-            }
-        }
-    }
-    return p;
-}
+using fixtures::Framed;
 
 // A filled disc on a clear square (the clear corners take no pointer hits).
 fixtures::Pixels Disc(int size, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -148,7 +136,7 @@ std::vector<Drawn> TextWindowPictures() {
     return out;
 }
 
-std::vector<std::uint8_t> Encoded(const Drawn& d) { return uisample::Encoded(d.pixels, d.name); }
+std::vector<std::uint8_t> Encoded(const Drawn& d) { return fixtures::EncodeScreenPicture(d.pixels, d.name); }
 
 }  // namespace
 
@@ -159,10 +147,7 @@ void Fill(fixtures::Pixels& p, int x0, int y0, int x1, int y1, std::uint8_t r, s
 }
 
 std::vector<std::uint8_t> Encoded(const fixtures::Pixels& pixels, const std::string& name) {
-    auto bytes = fixtures::EncodePicture(pixels, fixtures::PictureFile::WebpLossless);
-    if (!bytes) bytes = fixtures::EncodePicture(pixels, fixtures::PictureFile::Png);
-    if (!bytes) throw std::runtime_error("no picture encoder for " + name);
-    return std::move(*bytes);
+    return fixtures::EncodeScreenPicture(pixels, name);
 }
 
 std::vector<SampleFile> SampleFiles() {

@@ -8,6 +8,8 @@
 #include <new>
 #include <vector>
 
+#include "platform/codecs/picture_codec.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -23,9 +25,20 @@ namespace bramble::ffmpeg {
 namespace {
 
 constexpr int kIoBufferSize = 64 * 1024;
-// Pictures larger than this are refused before any pixel buffer is allocated (by the decoder
-// itself too, which checks its max_pixels before it allocates a frame).
-constexpr std::int64_t kMaxPixels = 8192LL * 8192LL;
+// Pictures larger than the player's picture limit are refused before any pixel buffer is
+// allocated (by FFmpeg's decoder itself too, which checks its max_pixels before it allocates a
+// frame).
+constexpr std::int64_t kMaxPixels = platform::kMaxPicturePixels;
+// A picture file read whole for the picture codecs is at most this long: no picture within the
+// pixel limit needs more.
+constexpr std::int64_t kMaxPictureFileBytes = 2 * kMaxPixels * 4;
+// Picture files that the picture codecs decode, being faster than FFmpeg on the same file
+// (libwebp, libjpeg-turbo, and libpng, which is about as fast as FFmpeg's PNG decoder called
+// directly and well ahead of it through this library's stream); FFmpeg takes every other kind,
+// and these when the codec refuses a file it may still read.
+constexpr platform::PictureFileKind kNativeKinds[] = {platform::PictureFileKind::Webp,
+                                                      platform::PictureFileKind::Jpeg,
+                                                      platform::PictureFileKind::Png};
 
 void QuietLibraryOnce() {
     static std::once_flag once;
@@ -68,6 +81,10 @@ struct Decoder {
     std::unique_ptr<std::uint8_t[]> pixels;
     std::size_t pixelBytes = 0;
     std::vector<float> samples;
+    // A picture decoded by the picture codecs at opening: GetNextFrame hands it over once.
+    bool nativePicture = false;
+    std::int32_t pictureWidth = 0;
+    std::int32_t pictureHeight = 0;
 
     ~Decoder() {
         swr_free(&resampler);
@@ -309,6 +326,75 @@ Decoder* Of(StreamData* stream) {
     return stream == nullptr ? nullptr : static_cast<Decoder*>(stream->context);
 }
 
+bool IsNativeKind(platform::PictureFileKind kind) {
+    return std::find(std::begin(kNativeKinds), std::end(kNativeKinds), kind) != std::end(kNativeKinds);
+}
+
+// Reads the whole source from its start into `file`; false when it is empty, too long or fails.
+bool ReadWholeSource(Decoder& d, std::vector<std::uint8_t>& file) {
+    if (d.seek(d.opaque, 0, 0) != 0) return false;
+    const std::int64_t length = d.seek(d.opaque, 0, 65536);
+    if (length > kMaxPictureFileBytes) return false;
+    constexpr std::int32_t kChunk = 1 << 20;
+    std::size_t at = 0;
+    if (length > 0) {
+        // A known length: read just that (the source writes its whole buffer, so no read asks
+        // for more than is left).
+        file.resize(static_cast<std::size_t>(length));
+        while (at < file.size()) {
+            const auto want = static_cast<std::int32_t>(std::min<std::size_t>(file.size() - at, kChunk));
+            const std::int32_t got = d.read(d.opaque, file.data() + at, want);
+            if (got == kEndOfData || got <= 0) break;
+            at += static_cast<std::size_t>(std::min(got, want));
+        }
+    } else {
+        for (;;) {
+            if (static_cast<std::int64_t>(at) + kChunk > kMaxPictureFileBytes) return false;
+            file.resize(at + kChunk);
+            const std::int32_t got = d.read(d.opaque, file.data() + at, kChunk);
+            if (got == kEndOfData || got <= 0) break;
+            at += static_cast<std::size_t>(std::min(got, kChunk));
+        }
+    }
+    file.resize(at);
+    return at > 0;
+}
+
+// A still picture of a kind the picture codecs take, decoded at once into d.pixels (A R G B,
+// bottom row first). False when the source is not one or the codec refused it (damaged, or over
+// the size limit, which FFmpeg keeps too): the source is then back at its start for FFmpeg.
+bool OpenNativePicture(Decoder& d) {
+    std::uint8_t head[16];
+    const std::int32_t got = d.read(d.opaque, head, static_cast<std::int32_t>(sizeof head));
+    const std::size_t count = got == kEndOfData || got <= 0 ? 0 : static_cast<std::size_t>(std::min<std::int32_t>(got, 16));
+    const platform::PictureFileKind kind = platform::SniffPicture(std::span<const std::uint8_t>(head, count));
+    std::vector<std::uint8_t> file;
+    if (IsNativeKind(kind) && ReadWholeSource(d, file)) {
+        const bool ok = platform::DecodePictureInto(
+            file, platform::PixelLayout::Argb,
+            [&d](std::int32_t width, std::int32_t height) {
+                const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u;
+                if (bytes != d.pixelBytes) {
+                    d.pixels = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+                    d.pixelBytes = bytes;
+                }
+                d.pictureWidth = width;
+                d.pictureHeight = height;
+                return d.pixels.get();
+            },
+            nullptr);
+        if (ok) {
+            d.nativePicture = true;
+            return true;
+        }
+        d.pixels.reset();
+        d.pixelBytes = 0;
+        d.pictureWidth = d.pictureHeight = 0;
+    }
+    d.seek(d.opaque, 0, 0);
+    return false;
+}
+
 extern "C" StreamData OpenStreamImpl(ReadCallback read, SeekCallback seek, std::intptr_t opaque, std::int32_t streamType) {
     StreamData result{};
     result.videoStreamIndex = -1;
@@ -319,15 +405,19 @@ extern "C" StreamData OpenStreamImpl(ReadCallback read, SeekCallback seek, std::
         d->seek = seek;
         d->opaque = opaque;
         d->audio = streamType == kAudio;
-        if (read == nullptr || seek == nullptr || !OpenContainer(*d)) {
+        if (read == nullptr || seek == nullptr) {
             d->failed = true;
         } else if (d->audio) {
-            d->failed = !OpenAudio(*d);
-        } else {
-            d->failed = !OpenCodec(*d, AVMEDIA_TYPE_VIDEO);
+            d->failed = !OpenContainer(*d) || !OpenAudio(*d);
+        } else if (!OpenNativePicture(*d)) {
+            d->failed = !OpenContainer(*d) || !OpenCodec(*d, AVMEDIA_TYPE_VIDEO);
         }
         if (!d->failed) {
-            if (d->audio) {
+            if (d->nativePicture) {
+                result.videoStreamIndex = 0;
+                result.width = d->pictureWidth;
+                result.height = d->pictureHeight;
+            } else if (d->audio) {
                 result.length = static_cast<std::int32_t>(d->length);
                 result.freq = d->freq;
             } else {
@@ -362,10 +452,18 @@ extern "C" Frame GetNextFrameImpl(StreamData* stream) {
     try {
         Decoder* d = Of(stream);
         if (d == nullptr || d->failed || d->audio || d->ended) return result;
+        if (d->nativePicture) {
+            // The one frame of a picture the codecs decoded at opening.
+            d->ended = true;
+            result.y.buffer = d->pixels.get();
+            result.y.size = static_cast<std::int32_t>(d->pixelBytes);
+            result.width = d->pictureWidth;
+            result.height = d->pictureHeight;
+            return result;
+        }
         while (DecodeNext(*d)) {
             const AVFrame& f = *d->frame;
-            const std::int64_t pixels = static_cast<std::int64_t>(f.width) * f.height;
-            if (f.width <= 0 || f.height <= 0 || pixels > kMaxPixels) {
+            if (platform::PictureSizeRefusal(f.width, f.height)) {
                 av_frame_unref(d->frame);
                 continue;
             }

@@ -11,6 +11,7 @@
 #include "backends/gl/egl_context.h"
 #include "backends/gl/gl_programs.h"
 #include "core/log.h"
+#include "platform/codecs/picture_codec.h"
 #include "platform/render_shaders.h"
 
 namespace bramble::gl {
@@ -104,6 +105,9 @@ GLuint Compile(GLenum kind, const std::string& source, const std::string& what) 
     return s;
 }
 
+// The upload buffer is kept between uploads up to this size (a 1920 x 1080 picture).
+constexpr std::size_t kKeptStagingBytes = 1920u * 1080u * 4u;
+
 GLuint MakeTexture(std::int32_t w, std::int32_t h, const void* rgba) {
     GLuint t = 0;
     glGenTextures(1, &t);
@@ -154,6 +158,8 @@ std::unique_ptr<GlDevice> GlDevice::Headless(std::int32_t width, std::int32_t he
 void GlDevice::Init() {
     CheckVersion();
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+    // Pictures are refused at decoding when this device could not hold them.
+    platform::SetDeviceMaxTextureSide(maxTextureSize_);
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glBindVertexArray(vao_);
@@ -175,6 +181,7 @@ void GlDevice::Init() {
 
 GlDevice::~GlDevice() {
     if (platform::RenderDevice::Current() == this) platform::RenderDevice::SetCurrent(nullptr);
+    platform::SetDeviceMaxTextureSide(0);
     shared_->DeletePending();
     programs_.clear();
     const GLuint textures[] = {white_, clear_, offscreenTex_};
@@ -263,21 +270,30 @@ GlDevice::Texture& GlDevice::Ensure(platform::Texture& texture) {
     glGenTextures(1, &fresh->name);
     glBindTexture(GL_TEXTURE_2D, fresh->name);
     const bool hasBytes = !isTarget && texture.pixels.size() == texture.byteSize();
-    switch (texture.format()) {
-        case TextureFormat::ARGB32:
-            // Bytes A, R, G, B: read as one 32-bit word on a little-endian machine that is B, G, R, A
-            // from the top byte down.
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fresh->w, fresh->h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8,
-                         hasBytes ? texture.pixels.data() : nullptr);
-            break;
-        case TextureFormat::RGBA32:
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fresh->w, fresh->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         hasBytes ? texture.pixels.data() : nullptr);
-            break;
-        case TextureFormat::RGB24:
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fresh->w, fresh->h, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                         hasBytes ? texture.pixels.data() : nullptr);
-            break;
+    if (fresh->w > maxTextureSize_ || fresh->h > maxTextureSize_) {
+        // Larger than the driver takes: said once for the texture, which draws as transparent.
+        log::Error("The picture \"" + texture.name + "\" (" + std::to_string(fresh->w) + " x " +
+                   std::to_string(fresh->h) + ") is larger than this GPU's " + std::to_string(maxTextureSize_) +
+                   " pixels a side; it is not shown");
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        const std::uint8_t none[4] = {0, 0, 0, 0};
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, none);
+        Texture* refused = fresh.get();
+        texture.SetDeviceTexture(std::move(fresh));
+        if (!isTarget) texture.DeviceTookContents();
+        return *refused;
+    }
+    if (hasBytes) {
+        // Premultiplied R G B A bytes: the layout drivers take without a conversion of their own.
+        static thread_local std::vector<std::uint8_t> staging;
+        platform::ToPremultipliedRgba(texture, staging);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fresh->w, fresh->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, staging.data());
+        if (staging.size() > kKeptStagingBytes) {
+            staging.clear();
+            staging.shrink_to_fit();
+        }
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fresh->w, fresh->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     }
     if (!hasBytes && !isTarget) {
         // Never written: transparent black, as a CPU read would give.
@@ -365,13 +381,14 @@ void GlDevice::Draw(const DrawItem& item) {
     }
 
     switch (shader.blend()) {
+        // Programs give premultiplied colours (see gl_programs.cpp).
         case BlendMode::Alpha:
             glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             break;
         case BlendMode::Additive:
             glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+            glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
             break;
         case BlendMode::Multiply:
             glEnable(GL_BLEND);
@@ -517,7 +534,9 @@ std::vector<std::uint8_t> GlDevice::ReadPixels(const platform::RenderTexture& so
         return std::vector<std::uint8_t>(static_cast<std::size_t>(std::max(rect.width, 0)) *
                                              static_cast<std::size_t>(std::max(rect.height, 0)) * 4u, 0);
     }
-    return ReadFramebuffer(data->fbo, rect);
+    std::vector<std::uint8_t> out = ReadFramebuffer(data->fbo, rect);
+    platform::Unpremultiply(out);
+    return out;
 }
 
 std::vector<std::uint8_t> GlDevice::ReadScreen(PixelRect rect) {

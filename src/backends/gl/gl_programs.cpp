@@ -45,14 +45,19 @@ float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 // A dark colour asks the grayscale-aware shaders to draw in grayscale.
 vec3 grayIfAsked(vec3 c) { return _Color.g < 0.5 ? vec3(luma(c)) : c; }
 float hash(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }
-float maskValue(vec2 uv) { vec4 m = texture(_AlphaMask, uv); return m.r * m.a; }
+// Textures hold premultiplied colours, so filtering never brings the colour of a transparent
+// texel into an edge. The programs below work in straight alpha: a filtered texel is turned back
+// here, and each program's result is premultiplied once at the end (the blend takes it as such).
+vec4 straight(vec4 c) { return c.a > 0.0 ? vec4(c.rgb / c.a, c.a) : vec4(0.0); }
+vec4 texelStraight(sampler2D t, vec2 uv) { return straight(texture(t, uv)); }
+float maskValue(vec2 uv) { vec4 m = texelStraight(_AlphaMask, uv); return m.r * m.a; }
 // The mean of 5 x 5 samples spread over `size` texels each way.
 vec4 boxBlur(float size) {
     vec2 d = _MainTex_TexelSize.xy * size * 0.5;
     vec4 sum = vec4(0.0);
     for (int y = -2; y <= 2; ++y)
         for (int x = -2; x <= 2; ++x) sum += texture(_MainTex, vUv + vec2(x, y) * d);
-    return sum / 25.0;
+    return straight(sum / 25.0);
 }
 )";
 
@@ -69,6 +74,12 @@ const std::map<std::string_view, std::string_view>& Bodies() {
     using namespace platform::shaders;
     static const std::map<std::string_view, std::string_view> bodies = {
         {kStatic, kLitSprite},
+        {kAnimPart, R"(uniform float _Gray;
+void main() {
+    // The kit's colour is neutral at 0.5 grey.
+    vec4 c = texture(_MainTex, vUv) * vec4(_Color.rgb * 2.0, _Color.a);
+    fragColor = vec4(mix(c.rgb, vec3(luma(c.rgb)), clamp(_Gray, 0.0, 1.0)), c.a);
+})"},
         {kTexStatic, kLitSprite},
         {kStaticAdd, kLitSprite},
         {kStaticMul, R"(void main() {
@@ -214,6 +225,12 @@ void main() {
     return bodies;
 }
 
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
 }  // namespace
 
 std::string_view VertexSource() { return kVertex; }
@@ -225,8 +242,11 @@ std::string FragmentSource(std::string_view shaderName) {
     auto it = bodies.find(shaderName);
     if (it == bodies.end()) it = bodies.find(platform::shaders::kStatic);
     std::string source(kHeader);
-    source += it->second;
-    source += '\n';
+    std::string body(it->second);
+    ReplaceAll(body, "texture(", "texelStraight(");
+    ReplaceAll(body, "void main()", "void straightMain()");
+    source += body;
+    source += "\nvoid main() {\n    straightMain();\n    fragColor = vec4(fragColor.rgb * fragColor.a, fragColor.a);\n}\n";
     return source;
 }
 

@@ -14,7 +14,8 @@ namespace bramble::sdl {
 namespace {
 
 void Callback(void* /*user*/, Uint8* stream, int len) {
-    // SDL's audio thread: the mixer holds its lock for this buffer only and allocates nothing.
+    // SDL's audio thread: the mixer takes no lock and allocates nothing (decoding runs ahead on
+    // the engine's decode thread).
     auto* out = reinterpret_cast<float*>(stream);
     platform::AudioEngine::Instance().Mix(std::span<float>(out, static_cast<std::size_t>(len) / sizeof(float)));
 }
@@ -32,7 +33,7 @@ void Silent(const std::string& why) {
 
 SdlAudioDevice::SdlAudioDevice(std::uint32_t id, std::string driver, std::int32_t bufferFrames)
     : id_(id), driver_(std::move(driver)), bufferFrames_(bufferFrames) {
-    platform::AudioEngine::Instance().DeviceOpened();
+    platform::AudioEngine::Instance().DeviceOpened(true);
     SDL_PauseAudioDevice(id_, 0);
 }
 
@@ -72,7 +73,7 @@ const std::string& SdlAudioDevice::WhySilent() { return g_silence; }
 SdlAudioDevice::~SdlAudioDevice() {
     // SDL_CloseAudioDevice waits for a running callback and runs none afterwards.
     SDL_CloseAudioDevice(id_);
-    platform::AudioEngine::Instance().DeviceClosed();
+    platform::AudioEngine::Instance().DeviceClosed(true);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 

@@ -74,8 +74,8 @@ std::int64_t FFmpegStream::SeekCallback(std::intptr_t opaque, std::int64_t offse
             default: break;
         }
         const std::int64_t position = stream->Position();
-        // Exactly at the end is a valid place to be; only beyond it is the end value.
-        if (position > length || position < 0) return kEndOfData;
+        // At or beyond the end the library is told so with the end value.
+        if (position >= length || position < 0) return kEndOfData;
         return position;
     } catch (const std::exception& e) {
         Report("seek", &e);

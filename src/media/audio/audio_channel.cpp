@@ -150,12 +150,9 @@ void AudioChannel::FadeVol(float fadeTime, float volStart, float volEnd, bool fu
     if (volStart < 0) volStart = linvol;
     targetVol = volEnd;
     dv = volEnd - volStart;
-    if (dv == 0) {
-        // Nothing to fade: a full stop stops now rather than leaving the sound playing while
-        // recorded as stopped.
-        if (fullStop) source().Stop();
-        return;
-    }
+    // Nothing to fade: done, with the target already recorded (a full stop leaves the source
+    // playing; it counts as stopped for the script and the backlog).
+    if (dv == 0) return;
     fadeType = dv > 0 ? AudioFadeType::FADE_IN : AudioFadeType::FADE_OUT;
     timerfade_ = std::make_unique<ObjTiming>(fadeTime, false,
                                              std::string(dv > 0 ? "fi_" : "fo_") + gameObject().name());
@@ -257,6 +254,8 @@ const std::array<std::string_view, 10>& MixerGroups::parameterOrder() {
 
 void MixerGroups::SetEffect(AudioChannel& channel, AudioEffect effect,
                             const std::map<std::string, float, std::less<>>& parameters) {
+    // The effect is recorded first, also on a channel that cannot take it.
+    channel.effect = effect;
     std::string_view groupName;
     if (channel.ch == AudioChannel::ChName::voice) {
         groupName = "Voice";
@@ -278,14 +277,19 @@ void MixerGroups::SetEffect(AudioChannel& channel, AudioEffect effect,
     }
     platform::AudioMixerGroup* target =
         effectGroup.empty() ? &group : &SingleGroup(engine.effectMixer(), effectGroup);
-    channel.effect = effect;
     if (effect == AudioEffect::None) {
         channel.SetCurrentMixerGroup(&group);
         return;
     }
     engine.effectMixer().SetOutputAudioMixerGroup(&group);
     channel.SetCurrentMixerGroup(target);
-    for (const auto& [name, value] : parameters) engine.effectMixer().SetFloat(name, value);
+    for (const auto& [name, value] : parameters) {
+        if (!engine.effectMixer().SetFloat(name, value)) {
+            const bool known = engine.effectMixer().Range(name) != nullptr;
+            log::Warning(known ? "Audio effect parameter \"" + name + "\" is not a finite number; it keeps its value."
+                               : "Audio effect parameter \"" + name + "\" does not exist; it is ignored.");
+        }
+    }
 }
 
 std::string MixerGroups::Export() {

@@ -70,7 +70,7 @@ public:
     void Invalidate() { targetActive = false; }
     // Volume fade over fadeTime seconds of game time; does nothing while the source is not
     // playing. A negative volStart means the current volume. With fullStop the source stops at
-    // the end (at once when there is nothing to fade).
+    // the end of the fade (with nothing to fade it plays on, recorded as stopped).
     void FadeVol(float fadeTime, float volStart, float volEnd, bool fullStop);
 
     // Linear channel volume (the source gets its square; no clamping, so -1 is heard as 1).
@@ -137,9 +137,10 @@ public:
     static void VoiceStarted();
     static void VoiceEnded();
 
-    // Routes the voice or sfx0 channel through an effect (None: straight to its group) and sets
-    // the given effect parameters. Any other channel throws std::invalid_argument "Audio effects
-    // not implemented for channel {name}" before anything is recorded or rerouted.
+    // Records the effect on the channel, then routes the voice or sfx0 channel through it (None:
+    // straight to its group) and sets the given effect parameters (an unknown name is logged).
+    // Any other channel throws std::invalid_argument "Audio effects not implemented for channel
+    // {name}" after the effect was recorded and before anything is rerouted.
     static void SetEffect(AudioChannel& channel, AudioEffect effect,
                           const std::map<std::string, float, std::less<>>& parameters = {});
 

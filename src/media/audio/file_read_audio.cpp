@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "media/assets/asset_cache.h"
 #include "media/assets/asset_io.h"
 #include "media/audio/audio_stream.h"
 #include "media/audio/ffmpeg_audio_decode.h"
@@ -10,7 +11,15 @@
 namespace bramble {
 
 std::unique_ptr<AudioStream> AssetIO::FileReadAudio(std::string_view path) {
-    // The asset cache keeps no prefetched tracks yet, so every sound comes from the snd list.
+    // A preloaded track is decoded from the cache's bytes, which the stream shares: they stay
+    // alive after the cache frees the track while the music still plays.
+    std::shared_ptr<AssetCache::Track> track;
+    if (AssetCache* cache = AssetCache::Current(); cache != nullptr && cache->TryGetAsset(path, track)) {
+        if (auto bytes = track->GetBuffer()) {
+            auto decode = std::make_unique<FFmpegAudioDecode>(std::make_unique<SharedBufferStream>(std::move(bytes)));
+            if (decode->freq() > 0 && decode->length() >= 0) return std::make_unique<AudioStream>(std::move(decode));
+        }
+    }
     std::unique_ptr<Stream> found = FileRead(path, SubDir::snd);
     if (!found) return nullptr;
     // Read whole here: the audio thread then decodes from memory and never takes a package lock.

@@ -51,7 +51,7 @@ void Animator::MultiFadeStep::Execute(ImageObj& layer) {
     if (ctx.Skipping()) return;
     std::shared_ptr<ImageData> img = ctx.Grab(Name);
     layer.group.SetActive(true);
-    if (img && img->width() == layer.txwidth() && img->height() == layer.txheight()) {
+    if (img && img->logicalwidth() == layer.txwidth() && img->logicalheight() == layer.txheight()) {
         layer.SetImageData_XFade(img, FadeTime, 0.0f);
     } else if (img) {
         layer.SetImageData(img, true, true);

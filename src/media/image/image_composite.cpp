@@ -70,7 +70,15 @@ void ImageComposite::ImgLayer::SetImageData(std::shared_ptr<ImageData> idata, pl
         layerobj->SetActive(true);
         t.SetLocalPosition(platform::Vector3(offset.x, offset.y, depth));
         t.SetLocalScale(platform::Vector3(1.0f, 1.0f, 1.0f));
-        sr->sprite = idata->sprite;
+        // Layers are composed at their texture's resolution; the composite itself is drawn at its
+        // logical size.
+        if (idata->sprite && idata->sprite->pixelsPerUnit != 1.0f) {
+            auto unscaled = std::make_shared<platform::Sprite>(*idata->sprite);
+            unscaled->pixelsPerUnit = 1.0f;
+            sr->sprite = std::move(unscaled);
+        } else {
+            sr->sprite = idata->sprite;
+        }
         scalever_ = idata->scalever;
         if (!same) {
             idata->RefUp(parent_.imaging_.now());
@@ -176,19 +184,23 @@ void ImageComposite::AddLayer(std::string_view fname, std::int32_t layerIdx, pla
     building_ = true;
     ImgLayer& layer = *layers_[static_cast<std::size_t>(layerIdx)];
     auto face = imaging_.faceidx.find(fname);
+    // A face part with hi-res pictures allowed is the hi-res twin's cell; a part without a twin
+    // is then looked up as a picture of its own name.
+    std::optional<std::uint32_t> entry;
     if (face != imaging_.faceidx.end()) {
-        std::uint32_t entry = face->second;
-        if (!imaging_.neverHi) {
-            // The hi-res twin when there is one; a part without one keeps its normal entry.
-            auto hi = imaging_.faceidx.find("hi/" + std::string(fname));
-            if (hi != imaging_.faceidx.end()) entry = hi->second;
+        if (imaging_.neverHi) {
+            entry = face->second;
+        } else if (auto hi = imaging_.faceidx.find("hi/" + std::string(fname)); hi != imaging_.faceidx.end()) {
+            entry = hi->second;
         }
-        const std::size_t def = entry >> 16;
+    }
+    if (entry) {
+        const std::size_t def = *entry >> 16;
         if (def < imaging_.facedef.size()) {
             const Imaging::FaceDef& sheetDef = imaging_.facedef[def];
             auto sheet = imaging_.ImgCacheGrabFile(sheetDef.id);
             if (!sheet) log::Warning("Face-part sheet \"" + sheetDef.id + "\" is missing");
-            layer.SetImageDataSubsect(std::move(sheet), sheetDef, static_cast<std::int32_t>(entry & 0xFFFFu));
+            layer.SetImageDataSubsect(std::move(sheet), sheetDef, static_cast<std::int32_t>(*entry & 0xFFFFu));
             return;
         }
     }
@@ -263,6 +275,9 @@ std::shared_ptr<platform::Texture> ImageComposite::CreateTex(bool allowpad, std:
             tex->pixels[i + 2] = rt->pixels[i + 3];
             tex->pixels[i + 3] = rt->pixels[i];
         }
+        // The layers were blended as premultiplied colours, as a device blends them; the
+        // texture keeps straight alpha.
+        platform::Unpremultiply(tex->pixels);
         tex->Touch();
     }
     CompositeTexturePool::Put(std::move(rt));
@@ -274,7 +289,7 @@ std::shared_ptr<platform::Texture> ImageComposite::CreateTex(bool allowpad, std:
 void ImageComposite::DrawLayers(platform::RenderTexture& target, platform::Vector3 centre) const {
     const std::int32_t W = target.width();
     const std::int32_t H = target.height();
-    // The target starts cleared to transparent black; bytes A R G B.
+    // The target starts cleared to transparent black; bytes A R G B, colours premultiplied.
     target.pixels.assign(static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * 4u, 0);
     const float left0 = centre.x - static_cast<float>(W) / 2.0f;
     const float bottom0 = centre.y - static_cast<float>(H) / 2.0f;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "core/error.h"
 #include "core/log.h"
 #include "core/number.h"
 #include "core/utf8.h"
@@ -12,6 +13,7 @@
 #include "media/image/composite_texture_pool.h"
 #include "media/image/image_composite.h"
 #include "media/image/imaging.h"
+#include "platform/codecs/picture_codec.h"
 #include "platform/render.h"
 
 namespace bramble {
@@ -118,11 +120,18 @@ void ImageData::DropTexture() {
 
 void ImageData::FinishSprite() {
     sprite = tx ? platform::Sprite::Whole(tx) : nullptr;
+    // A hi-res picture is drawn at its logical size: scalever texture pixels to a unit.
+    if (sprite && scalever > 1) sprite->pixelsPerUnit = static_cast<float>(scalever);
     Imaging* imaging = Imaging::Current();
     layermode = imaging != nullptr ? imaging->GetLayerMode(fn) : Mode::Normal;
 }
 
 std::unique_ptr<Stream> ImageData::FindImagePath(std::string_view fname, std::int32_t& scalever) {
+    return FindImageFile(fname, scalever, nullptr);
+}
+
+std::unique_ptr<Stream> ImageData::FindImageFile(std::string_view fname, std::int32_t& scalever,
+                                                 std::string* foundPath) {
     scalever = 1;
     std::vector<std::string> candidates;
     if (const char* folder = Imaging::LanguageFolder(UtilText::CurrentLanguage())) {
@@ -137,19 +146,24 @@ std::unique_ptr<Stream> ImageData::FindImagePath(std::string_view fname, std::in
         std::optional<std::string> found;
         if (auto stream = AssetIO::FileRead(candidate, kind, found)) {
             if (found && found->find("_hi/") != std::string::npos) scalever = 2;
+            if (foundPath != nullptr) *foundPath = found.value_or(candidate);
             return stream;
         }
     }
     return nullptr;
 }
 
-std::optional<ImageData::ImageBuffer> ImageData::DecodeToBuffer(std::unique_ptr<Stream> stream, std::int32_t scalever) {
+std::optional<ImageData::ImageBuffer> ImageData::DecodeToBuffer(std::unique_ptr<Stream> stream, std::int32_t scalever,
+                                                                std::string_view file) {
     if (!stream) return std::nullopt;
     FFmpegStream decode(std::move(stream), FFmpegStream::StreamType::Video);
     const FFmpegStream::Frame frame = decode.GetNextFrame();
     if (frame.y.buffer == nullptr || frame.width <= 0 || frame.height <= 0 ||
         static_cast<std::int64_t>(frame.y.size) != static_cast<std::int64_t>(frame.width) * frame.height * 4) {
-        return std::nullopt;
+        throw DecoderError("The picture file " + (file.empty() ? std::string("given") : "\"" + std::string(file) + "\"") +
+                           " does not decode (damaged, cut short, or larger than " +
+                           std::to_string(platform::kMaxPicturePixels) + " pixels or " +
+                           std::to_string(platform::MaxPictureSide()) + " a side)");
     }
     ImageBuffer buffer;
     buffer.Data = FFmpegStream::Plane::CopyToManagedArray(frame.y);
@@ -176,8 +190,17 @@ ImageData::LoadResult ImageData::ImageFromFile2(std::string_view fname, Stream* 
         }
     }
     std::int32_t found = 1;
-    std::unique_ptr<Stream> file = FindImagePath(fname, found);
-    std::optional<ImageBuffer> buffer = DecodeToBuffer(std::move(file), found);
+    std::string path;
+    std::unique_ptr<Stream> file = FindImageFile(fname, found, &path);
+    // A file that is found but does not decode raises its error to the caller (the script's
+    // error report names the line); only a missing one is reported as not found.
+    std::optional<ImageBuffer> buffer;
+    try {
+        buffer = DecodeToBuffer(std::move(file), found, path);
+    } catch (...) {
+        fn.clear();
+        throw;
+    }
     if (!buffer) {
         fn.clear();
         return LoadResult::NotFound;
@@ -297,6 +320,7 @@ void ImageData::ImageFromBlank(std::string_view imgid, std::int32_t width, std::
 void ImageData::ImageFromTex(std::string_view imgid) {
     fn = std::string(imgid);
     sprite = platform::Sprite::Whole(tx);
+    if (sprite && scalever > 1) sprite->pixelsPerUnit = static_cast<float>(scalever);
     isComposite = true;
 }
 

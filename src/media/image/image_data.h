@@ -43,10 +43,11 @@ public:
     ImageData& operator=(const ImageData&) = delete;
 
     // Loads by the image id grammar (colour fills, virtual CGs, composites, single files); a
-    // single file that is missing or does not decode gives the gray placeholder.
+    // single file that is missing gives the gray placeholder, one that does not decode throws
+    // DecoderError.
     void ImageFromFile(std::string_view fname);
     // Loads one single file from the open archives or the lookup lists. A non-null rawstream
-    // throws std::invalid_argument.
+    // throws std::invalid_argument; a file found that does not decode throws DecoderError.
     LoadResult ImageFromFile2(std::string_view fname, Stream* rawstream);
     // A blank (transparent) picture of the given size.
     void ImageFromBlank(std::string_view imgid, std::int32_t width, std::int32_t height);
@@ -62,9 +63,13 @@ public:
     // The stream of a single file by the search order, with the scale of the folder it was
     // found in; null when none is found.
     static std::unique_ptr<Stream> FindImagePath(std::string_view fname, std::int32_t& scalever);
-    // Decodes a picture file through the media decoder (any thread); nothing when it does not
-    // decode.
-    static std::optional<ImageBuffer> DecodeToBuffer(std::unique_ptr<Stream> stream, std::int32_t scalever = 1);
+    // The same, with the path where it was found.
+    static std::unique_ptr<Stream> FindImageFile(std::string_view fname, std::int32_t& scalever,
+                                                 std::string* foundPath);
+    // Decodes a picture file through the media decoder (any thread); nothing without a stream.
+    // A file that does not decode throws DecoderError naming `file`.
+    static std::optional<ImageBuffer> DecodeToBuffer(std::unique_ptr<Stream> stream, std::int32_t scalever = 1,
+                                                     std::string_view file = {});
 
     // One more user; stamps the time of use.
     void RefUp(float now = 0.0f);

@@ -57,8 +57,9 @@ public:
     bool visible() const;
     const std::string& Name() const;
     std::optional<std::string> txid() const;
-    std::int32_t txwidth() const { return image ? image->width() : 0; }
-    std::int32_t txheight() const { return image ? image->height() : 0; }
+    // The shown picture's logical size (a hi-res picture's texture size halved), as it is drawn.
+    std::int32_t txwidth() const { return image ? image->logicalwidth() : 0; }
+    std::int32_t txheight() const { return image ? image->logicalheight() : 0; }
     // The renderer's material (its own instance when it has one).
     std::shared_ptr<platform::Material> mat() const;
 

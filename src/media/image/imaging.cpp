@@ -72,7 +72,7 @@ void Imaging::WarnMissingOnce(std::string_view id) {
         std::lock_guard lock(mutex_);
         if (!warnedMissing_.emplace(id).second) return;
     }
-    log::Warning("Image \"" + std::string(id) + "\" is missing or does not decode; it shows as gray");
+    log::Warning("Image \"" + std::string(id) + "\" is missing; it shows as gray");
 }
 
 std::shared_ptr<ImageData> Imaging::ImgCacheGrabFile(std::string_view fname) {
@@ -145,7 +145,8 @@ void Imaging::ReadFaceDefs(const std::vector<std::string>& lines, std::uint16_t 
                 if (!v) ok = false;
                 else *numbers[i] = *v;
             }
-            if (!ok || facedef.size() >= 0xFFFF) {
+            if (!ok) throw FormatError("Malformed face-part sheet (" + where + "): \"" + line + "\"");
+            if (facedef.size() >= 0xFFFF) {
                 log::Warning("Face-part sheet skipped (" + where + "): \"" + line + "\"");
                 haveSheet = false;  // its parts are skipped with it
                 continue;
@@ -168,7 +169,7 @@ void Imaging::ReadFaceDefs(const std::vector<std::string>& lines, std::uint16_t 
         }
         const std::uint32_t index = static_cast<std::uint32_t>(current) * 65536u + ordinal;
         if (!faceidx.emplace(prefix + line, index).second) {
-            log::Warning("Repeated face part skipped (" + where + "): \"" + line + "\"");
+            throw FormatError("Repeated face part (" + where + "): \"" + line + "\"");
         }
         ++ordinal;
     }

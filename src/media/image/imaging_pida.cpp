@@ -115,7 +115,7 @@ bool ImagingPida::ReadImageMetadata(std::span<const std::uint8_t> bytes, std::in
     try {
         const auto magic = r.Bytes(4);
         if (!std::equal(magic.begin(), magic.end(), kMagic)) {
-            throw FormatError("not an image archive: \"" + archive.Name + "\"");
+            throw FormatError("This is not a VOZI archive");
         }
         r.LE(4);  // not used
         struct Entry {

@@ -58,6 +58,14 @@ struct OffsetHolder {
 
 // --- Wobble --------------------------------------------------------------------------------------
 
+namespace {
+// The texture height of a layer's picture of logical height h.
+float TextureRows(const ImageObj& img, float h) {
+    const std::shared_ptr<ImageData>& image = img.GetImage();
+    return image && image->scalever > 1 ? h * static_cast<float>(image->scalever) : h;
+}
+}  // namespace
+
 void Wobble::Apply(ImageObj& img) {
     std::shared_ptr<platform::Material> shared = img.mat();
     const bool declares = shared && shared->shader() && shared->shader()->HasProperty("_Wobble");
@@ -70,7 +78,8 @@ void Wobble::Apply(ImageObj& img) {
     std::shared_ptr<platform::Material> m = img.sr->material();
     m->SetFloat("_Wobble", static_cast<float>(Amplitude) / w);
     m->SetFloat("_WobbleSpeed", Speed / w);
-    m->SetFloat("_WobblePeriod", h / static_cast<float>(Period) * 4.0f * kPi);
+    // The program counts the waves over the texture's rows: a hi-res twin has twice as many.
+    m->SetFloat("_WobblePeriod", TextureRows(img, h) / static_cast<float>(Period) * 4.0f * kPi);
 }
 
 Wobble Wobble::ImportFromMaterial(ImageObj& img) {
@@ -82,7 +91,7 @@ Wobble Wobble::ImportFromMaterial(ImageObj& img) {
     out.Amplitude = static_cast<std::int32_t>(std::lround(m->GetFloat("_Wobble") * w));
     out.Speed = m->GetFloat("_WobbleSpeed") * w;
     const float period = m->GetFloat("_WobblePeriod");
-    out.Period = period != 0.0f ? static_cast<std::int32_t>(std::lround(h * 4.0f * kPi / period)) : 0;
+    out.Period = period != 0.0f ? static_cast<std::int32_t>(std::lround(TextureRows(img, h) * 4.0f * kPi / period)) : 0;
     return out;
 }
 

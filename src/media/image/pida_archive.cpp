@@ -57,11 +57,14 @@ std::optional<PidaArchive::ImageDelta> PidaArchive::FindImage(std::string_view n
     } catch (const std::exception& e) {
         error = e.what();
     }
-    if (!picture) {
-        log::Warning("Image \"" + std::string(name) + "\" in archive \"" + Name + "\" does not decode: " + error);
-        return std::nullopt;
-    }
     auto texture = std::make_shared<platform::Texture>(8, 8, platform::TextureFormat::RGBA32, false);
+    if (!picture) {
+        // The texture stays as the decoder left it: 8 x 8, never written (transparent).
+        log::Warning("Image \"" + std::string(name) + "\" in archive \"" + Name + "\" does not decode: " + error);
+        texture->name = std::string(name);
+        texture->Apply(true);
+        return ImageDelta{std::move(texture), it->second.OffsetX, it->second.OffsetY};
+    }
     texture->Reinitialize(picture->width, picture->height, platform::TextureFormat::RGBA32, false);
     texture->pixels = std::move(picture->pixels);
     texture->name = std::string(name);

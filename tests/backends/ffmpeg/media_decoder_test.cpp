@@ -12,6 +12,7 @@
 #include "backends/ffmpeg/media_decoder.h"
 #include "core/stream_utils.h"
 #include "fixtures/media_builder.h"
+#include "fixtures/png16_builder.h"
 #include "media/assets/ffmpeg_stream.h"
 
 namespace bramble {
@@ -91,6 +92,48 @@ TEST(MediaDecoderPictures, AlphaAndExactColoursSurvive) {
     EXPECT_EQ(other.r, 10);
     EXPECT_EQ(other.g, 20);
     EXPECT_EQ(other.b, 30);
+}
+
+// Damaged, oversized and 16-bit files through the picture entry point: a damaged or oversized
+// one gives no frame (never a partial or a huge buffer), a 16-bit one its 8-bit values, not
+// gamma-converted.
+TEST(MediaDecoderPictures, DamagedOversizedAndSixteenBitFiles) {
+    auto webp = fixtures::EncodePicture(Pixels::Solid(64, 64, 200, 100, 50), PictureFile::Webp);
+    auto png = *fixtures::EncodePicture(Pixels::Solid(4, 4, 1, 2, 3), PictureFile::Png);
+    // The header claims 100000 x 100000 (its CRC left wrong: FFmpeg and libpng both stop there).
+    std::vector<std::uint8_t> huge = png;
+    huge[16] = 0x00, huge[17] = 0x01, huge[18] = 0x86, huge[19] = 0xA0;
+    huge[20] = 0x00, huge[21] = 0x01, huge[22] = 0x86, huge[23] = 0xA0;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        bool decodes;
+        std::uint8_t grey;
+    };
+    std::vector<Case> cases = {
+        {"huge PNG header", huge, false, 0},
+        {"16-bit gray PNG", fixtures::EncodePng16(2, 2, true, {0x8080, 0x8080, 0x8080, 0x8080}), true, 128},
+        {"PNG cut short", std::vector<std::uint8_t>(png.begin(), png.begin() + 40), false, 0},
+    };
+    if (webp) {
+        cases.push_back({"WebP cut short", std::vector<std::uint8_t>(webp->begin(), webp->begin() + webp->size() / 2),
+                         false, 0});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FFmpegStream decode(Memory(c.file), FFmpegStream::StreamType::Video);
+        const FFmpegStream::Frame frame = decode.GetNextFrame();
+        if (!c.decodes) {
+            EXPECT_EQ(frame.y.buffer, nullptr);
+            continue;
+        }
+        ASSERT_NE(frame.y.buffer, nullptr);
+        const Argb p = At(frame, 1, 1);
+        EXPECT_EQ(p.a, 255);
+        // FFmpeg's gray conversion may land one step off; a gamma change would be far off (186).
+        EXPECT_NEAR(p.r, c.grey, 1);
+        EXPECT_NEAR(p.b, c.grey, 1);
+    }
 }
 
 TEST(MediaDecoderFaults, UndecodableDataGivesNullFrameAndSilence) {

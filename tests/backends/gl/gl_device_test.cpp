@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/log.h"
 #include "platform/codecs/picture_codec.h"
 #include "platform/render_shaders.h"
 #include "platform/scene.h"
@@ -334,6 +335,53 @@ TEST_F(GlPixels, AShaderWithoutAProgramDrawsAsAPlainSprite) {
     auto mat = std::make_shared<Material>(Shader::Find("Nowhere/Custom"));
     const auto rgba = DrawOne(test_support::SolidTexture(Color(1, 0, 0, 1)), mat, Color(1, 1, 1, 1));
     EXPECT_TRUE(IsRed(RgbaAt(rgba, 8, 4, 4)));
+}
+
+// Filtering a picture whose edge fades to transparent (with black in the transparent texels, as
+// decoders give them) never brings that black into the edge: every pixel across a magnified edge
+// lies between the picture's colour and the background's. And a picture drawn over a cleared
+// target reads back as itself, its colour not multiplied by its alpha again.
+TEST_F(GlPixels, ScaledEdgesAreNeverDarkerThanBothSidesAndATranslucentPictureReadsBackAsItself) {
+    auto tex = std::make_shared<Texture>(4, 4, TextureFormat::ARGB32);
+    tex->pixels.assign(4u * 4u * 4u, 0);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            std::uint8_t* p = tex->pixels.data() + static_cast<std::size_t>((y * 4 + x) * 4);
+            p[0] = 255, p[1] = 255, p[2] = 204, p[3] = 51;  // A R G B: (1.0, 0.8, 0.2) opaque
+        }
+    }
+    const Color picture{1.0f, 0.8f, 0.2f, 1.0f};
+    const Color background{0.6f, 1.0f, 0.6f, 1.0f};
+    const auto rgba = DrawOne(tex, Mat(shaders::kStatic), Color::white(), background);
+    for (int x = 0; x < 8; ++x) {
+        SCOPED_TRACE(x);
+        const Color c = RgbaAt(rgba, 8, x, 4);
+        EXPECT_GE(c.r, std::min(picture.r, background.r) - 2.0f / 255.0f);
+        EXPECT_GE(c.g, std::min(picture.g, background.g) - 2.0f / 255.0f);
+        EXPECT_GE(c.b, std::min(picture.b, background.b) - 2.0f / 255.0f);
+    }
+    ExpectColor(RgbaAt(rgba, 8, 0, 4), picture);
+    ExpectColor(RgbaAt(rgba, 8, 7, 4), background);
+
+    const auto veil = DrawOne(SolidTexture({1.0f, 1.0f, 1.0f, 128.0f / 255.0f}, 2, 2), Mat(shaders::kStatic),
+                              Color::white());
+    const Color v = RgbaAt(veil, 8, 3, 3);
+    ExpectColor(v, Color::white(), 1.5f / 255.0f);
+    EXPECT_NEAR(v.a, 128.0f / 255.0f, 0.5f / 255.0f);
+}
+
+// A picture larger than the driver's largest texture is refused with a message naming it (once),
+// and draws as transparent; the rest of the pass still lands. The decoders learn the limit too.
+TEST_F(GlPixels, APictureLargerThanTheLargestTextureIsRefusedByName) {
+    EXPECT_EQ(MaxPictureSide(), std::min(device().maxTextureSize(), kMaxPictureSideLimit));
+    auto huge = std::make_shared<Texture>(device().maxTextureSize() + 1, 1, TextureFormat::ARGB32);
+    huge->pixels.assign(huge->byteSize(), 255);
+    huge->name = "bg/too_wide";
+    log::Capture capture;
+    const auto rgba = DrawOne(huge, Mat(shaders::kStatic), Color::white(), Color{0.0f, 0.0f, 1.0f, 1.0f});
+    EXPECT_TRUE(capture.contains("\"bg/too_wide\""));
+    EXPECT_TRUE(capture.contains("larger than this GPU's"));
+    EXPECT_TRUE(IsBlue(RgbaAt(rgba, 8, 4, 4)));
 }
 
 TEST_F(GlPixels, AReadBackEncodedAsAPictureFileIsTheRightWayUp) {

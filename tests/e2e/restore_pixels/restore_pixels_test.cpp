@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -64,7 +67,14 @@ protected:
                     return false;  // the text window's own fade-in is not in the game view
             return true;
         };
-        return StepUntil([&] { return lines_.size() >= lines && still(); }, 6000);
+        if (!StepUntil([&] { return lines_.size() >= lines && still(); }, 6000)) return false;
+        // Pictures decoded and composed off the main thread land within a few frames of real
+        // time: give them those before a frame is compared (a loaded machine is slow to).
+        for (int i = 0; i < 30; ++i) {
+            if (session_->Step()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
     }
 };
 

@@ -91,7 +91,7 @@ TEST_F(FFmpegStreamTest, SeekCallbackTable) {
         {0, F::Size, 10, "size does not move"},
         {1, F::Set | F::Force, 1, "force bit ignored"},
         {0, 7, 1, "unknown whence does not move"},
-        {10, F::Set, 10, "exactly the length is a place"},
+        {10, F::Set, FFmpegStream::kEndOfData, "exactly the length is the end"},
         {11, F::Set, FFmpegStream::kEndOfData, "beyond the length"},
     };
     for (const Case& c : cases) {

@@ -1,3 +1,4 @@
+#include "core/log.h"
 #include "media/audio/audio_channel.h"
 
 #include <gtest/gtest.h>
@@ -132,13 +133,13 @@ TEST_F(AudioChannelTest, FadeOnASilentChannelChangesNothing) {
     EXPECT_EQ(c.timerfade(), nullptr);
 }
 
-TEST_F(AudioChannelTest, FullStopToTheSameVolumeStopsTheSource) {
+TEST_F(AudioChannelTest, FullStopToTheSameVolumeRecordsTheStopAndLeavesTheSourcePlaying) {
     AudioChannel& c = NewChannel(AudioChannel::ChName::bgm);
     c.SetClip(Sound(), "track", std::nullopt, 0.0f);
     c.Play();
     c.FadeVol(0.5f, -1.0f, 0.0f, true);
     EXPECT_FALSE(c.targetActive);
-    EXPECT_FALSE(c.active()) << "not left playing while recorded as stopped";
+    EXPECT_TRUE(c.active()) << "nothing to fade: the source is not stopped";
     EXPECT_EQ(c.timerfade(), nullptr);
 }
 
@@ -273,17 +274,24 @@ TEST_F(AudioChannelTest, VoiceDucksMusicAndBackgroundVoices) {
 TEST_F(AudioChannelTest, EffectsRouteOnlyTheVoiceAndFirstEffectChannels) {
     platform::AudioEngine& engine = platform::AudioEngine::Instance();
     AudioChannel& bgm = NewChannel(AudioChannel::ChName::bgm);
+    bgm.source();
     try {
         MixerGroups::SetEffect(bgm, AudioEffect::Echo);
         ADD_FAILURE() << "no error";
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "Audio effects not implemented for channel bgm");
     }
-    EXPECT_EQ(bgm.effect, AudioEffect::None) << "a refused effect is not recorded";
+    EXPECT_EQ(bgm.effect, AudioEffect::Echo) << "the effect is recorded before the channel is refused";
+    EXPECT_EQ(bgm.currentMixerGroup(), engine.mainMixer().FindMatchingGroups("BGM").front()) << "nothing rerouted";
 
     AudioChannel& voice = NewChannel(AudioChannel::ChName::voice, "Voice0");
     AudioChannel& sfx = NewChannel(AudioChannel::ChName::sfx0, "SFX0");
-    MixerGroups::SetEffect(voice, AudioEffect::Echo, {{"echoDelay", 10.0f}, {"echoMixGain", 0.25f}});
+    {
+        log::Capture log;
+        MixerGroups::SetEffect(voice, AudioEffect::Echo, {{"echoDelay", 10.0f}, {"echoMixGain", 0.25f}, {"delay", 0.1f}});
+        EXPECT_TRUE(log.contains("\"delay\" does not exist")) << log.text();
+        EXPECT_FALSE(log.contains("echoDelay")) << log.text();
+    }
     EXPECT_EQ(voice.effect, AudioEffect::Echo);
     EXPECT_EQ(voice.currentMixerGroup(), engine.effectMixer().FindMatchingGroups("Echo").front());
     EXPECT_EQ(engine.effectMixer().outputAudioMixerGroup(), engine.mainMixer().FindMatchingGroups("Voice").front());

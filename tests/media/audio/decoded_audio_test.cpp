@@ -118,34 +118,38 @@ TEST_F(DecodedAudioTest, FileReadAudioFindsSoundsInTheSoundFoldersAndRefusesOthe
     AssetIO::SetPackageGroup(nullptr);
 }
 
-TEST_F(DecodedAudioTest, SampleMusicDecodesAndItsLoopJoinsTheBodyStart) {
+TEST_F(DecodedAudioTest, SampleMusicLoopsIntoWhatAStraightDecodeHasAtTheLoopStart) {
+    // The sample's music and the same track as Opus (what real game music is): after the wrap
+    // the frames are the loop start's as a decode read straight from the beginning has them,
+    // not as another seek gives them (lossy data: a small tolerance).
     const fixtures::Sound music = sounds::Music();
     const auto files = sounds::SampleFiles();
     ASSERT_EQ(files.front().path, "bgm/greenhouse.opus");
-    auto bytes = fixtures::EncodeSound(music, files.front().kind);
-    ASSERT_TRUE(bytes);
-    auto decode = [&] {
-        return std::make_unique<AudioStream>(std::make_unique<FFmpegAudioDecode>(std::make_unique<MemoryStream>(*bytes)));
-    };
-    auto stream = decode();
-    EXPECT_EQ(stream->freq(), kRate);
-    EXPECT_EQ(stream->length(), sounds::kMusicLoopEnd);
-    // Through the loop: the frames after the wrap are the loop start's, as a fresh decode seeked
-    // there gives them (lossy data: compared with a small tolerance).
-    stream->SetLooppoints({static_cast<std::int32_t>(sounds::kMusicLoopStart), static_cast<std::int32_t>(sounds::kMusicLoopEnd)});
-    stream->Seek(sounds::kMusicLoopEnd - 1000);
-    std::vector<float> wrapped(2 * 3000);
-    stream->Read(wrapped);
-    auto fresh = decode();
-    fresh->Seek(sounds::kMusicLoopStart);
-    std::vector<float> start(2 * 2000);
-    fresh->Read(start);
-    double worst = 0;
-    for (std::size_t i = 0; i < start.size(); ++i) worst = std::max(worst, std::abs(double(wrapped[2000 + i]) - start[i]));
-    EXPECT_LT(worst, 1e-4);
-    double level = 0;
-    for (float v : start) level = std::max(level, std::abs(double(v)));
-    EXPECT_GT(level, 0.05) << "the loop start is not silence";
+    for (const fixtures::SoundFile kind : {files.front().kind, fixtures::SoundFile::OggOpus}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        auto bytes = fixtures::EncodeSound(music, kind);
+        ASSERT_TRUE(bytes);
+        auto decode = [&] {
+            return std::make_unique<AudioStream>(std::make_unique<FFmpegAudioDecode>(std::make_unique<MemoryStream>(*bytes)));
+        };
+        auto stream = decode();
+        EXPECT_EQ(stream->freq(), kRate);
+        EXPECT_EQ(stream->length(), sounds::kMusicLoopEnd);
+        stream->SetLooppoints({static_cast<std::int32_t>(sounds::kMusicLoopStart), static_cast<std::int32_t>(sounds::kMusicLoopEnd)});
+        stream->Seek(sounds::kMusicLoopEnd - 1000);
+        std::vector<float> wrapped(2 * 3000);
+        stream->Read(wrapped);
+        std::vector<float> straight(2 * (sounds::kMusicLoopStart + 2000));
+        decode()->Read(straight);
+        const std::size_t at = 2 * static_cast<std::size_t>(sounds::kMusicLoopStart);
+        double worst = 0, level = 0;
+        for (std::size_t i = 0; i < 2 * 2000; ++i) {
+            worst = std::max(worst, std::abs(double(wrapped[2000 + i]) - straight[at + i]));
+            level = std::max(level, std::abs(double(straight[at + i])));
+        }
+        EXPECT_LT(worst, 2e-3);
+        EXPECT_GT(level, 0.05) << "the loop start is not silence";
+    }
 }
 
 TEST_F(DecodedAudioTest, EverySampleSoundDecodesToItsLength) {

@@ -18,6 +18,8 @@ const Files& CompositeFiles() {
         {"bg/tall.webp", SolidPng(800, 1000, 0, 0, 255)},
         {"bg/small.webp", SolidPng(100, 50, 255, 0, 0)},
         {"bg/full.webp", SolidPng(1920, 1080, 0, 255, 0)},
+        {"bg/veil.webp", SolidPng(20, 10, 255, 255, 255, 128)},
+        {"bg/glass.webp", SolidPng(20, 10, 40, 160, 220, 64)},
         {"sprites/faces.webp", [] {
              // A 4 x 2 sheet of 10 x 10 cells; cell n has red = 10 * n.
              fixtures::Pixels p = fixtures::Pixels::Solid(40, 20, 0, 0, 0);
@@ -131,6 +133,43 @@ TEST(ImageComposite, ThroughARenderDeviceTheCameraDrawsTheSamePicture) {
     EXPECT_EQ(at(contents, 90, 5), 255);
 }
 
+// A composite of one layer is that layer, alpha and all, whether drawn here or by a device: the
+// layer's colour is not multiplied by its alpha a second time.
+TEST(ImageComposite, AOneLayerCompositeEqualsItsLayer) {
+    PictureGame game(CompositeFiles());
+    struct Case {
+        const char* layer;
+        std::uint32_t rgba;
+    };
+    const Case cases[] = {{"veil", 0xFFFFFF80u}, {"glass", 0x28A0DC40u}};
+    for (bool withDevice : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.layer) + (withDevice ? " through a device" : " headless"));
+            CompositeTexturePool::Clear();
+            platform::RecordingDevice device(64, 64);
+            if (withDevice) platform::RenderDevice::SetCurrent(&device);
+            game.compositor->AddLayer(c.layer, 0, {0, 0});
+            std::int32_t pad = 0, scalever = 0;
+            std::shared_ptr<platform::RenderTexture> comprt;
+            const auto tex = game.compositor->CreateTex(false, pad, scalever, comprt);
+            platform::RenderDevice::SetCurrent(nullptr);
+            ASSERT_TRUE(tex);
+            const std::vector<std::uint8_t> rgba = withDevice ? device.Contents(*tex) : platform::ToRgba(*tex);
+            ASSERT_EQ(rgba.size(), 20u * 10u * 4u);
+            for (std::size_t i = 0; i < rgba.size(); i += 4) {
+                // Colours are kept premultiplied in 8 bits on the way: at a low alpha they come back
+                // within a step or two.
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const int want = static_cast<int>((c.rgba >> (24 - 8 * k)) & 0xFFu);
+                    ASSERT_NEAR(rgba[i + k], want, 2) << "pixel " << i / 4 << " channel " << k;
+                }
+                ASSERT_EQ(rgba[i + 3], c.rgba & 0xFFu) << "pixel " << i / 4;
+            }
+        }
+    }
+    CompositeTexturePool::Clear();
+}
+
 TEST(ImageComposite, FaceCellsTable) {
     PictureGame game(CompositeFiles());
     const Imaging::FaceDef face{"faces", 1, 100, 60, 20, 10, 10, 10};
@@ -172,13 +211,14 @@ TEST(ImageComposite, FacePartsPickTheirHiResTwinOrFallBack) {
     struct Case {
         const char* part;
         bool neverHi;
-        std::uint8_t red;  // the cell drawn (10 x (cell + 1))
+        std::uint8_t red;  // the cell drawn (10 x (cell + 1)); 0: not a face part
     };
     const Case cases[] = {
-        {"f1", false, 20},        // hi twin "hi/f1": cell 1 of the hi sheet
-        {"f5", true, 60},         // hi folders off: the normal entry
-        {"f5", false, 60},        // no "hi/f5": falls back to the normal entry
-        {"low_only", false, 70},  // defined only in the normal file
+        {"f1", false, 20},       // hi twin "hi/f1": cell 1 of the hi sheet
+        {"f5", true, 60},        // hi folders off: the normal entry
+        {"f5", false, 0},        // no "hi/f5": a picture of that name (here missing: gray)
+        {"low_only", false, 0},  // defined only in the normal file: the same
+        {"low_only", true, 70},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.part) + (c.neverHi ? " never hi" : ""));
@@ -186,10 +226,17 @@ TEST(ImageComposite, FacePartsPickTheirHiResTwinOrFallBack) {
         game.imaging->neverHi = c.neverHi;
         game.compositor->AddLayer("small", 0, {0, 0});  // a base of 100 x 50
         game.compositor->AddLayer(c.part, 1, {0, 0});
-        EXPECT_TRUE(game.compositor->layer(1).image());
-        EXPECT_EQ(game.compositor->layer(1).image()->fn, "faces");
+        ASSERT_TRUE(game.compositor->layer(1).image());
         std::int32_t pad = 0, scalever = 0;
         std::shared_ptr<platform::RenderTexture> comprt;
+        if (c.red == 0) {
+            EXPECT_EQ(game.compositor->layer(1).image()->fn, c.part);
+            const auto tex = game.compositor->CreateTex(false, pad, scalever, comprt);
+            ASSERT_TRUE(tex);
+            EXPECT_EQ(tex->width(), 1920);  // the placeholder's box
+            continue;
+        }
+        EXPECT_EQ(game.compositor->layer(1).image()->fn, "faces");
         const auto tex = game.compositor->CreateTex(false, pad, scalever, comprt);
         ASSERT_TRUE(tex);
         EXPECT_EQ(tex->width(), 100);  // the face part does not grow the box

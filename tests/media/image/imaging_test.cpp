@@ -4,8 +4,12 @@
 
 #include <thread>
 
+#include "core/error.h"
 #include "core/log.h"
 #include "image_test_support.h"
+#include "media/image/cutin.h"
+#include "media/image/image_obj.h"
+#include "media/image/layer_fixture.h"
 
 namespace bramble {
 namespace {
@@ -50,7 +54,6 @@ TEST(ImagingGrammar, IdsTable) {
         {"V_plain", 10, 10, 0x010203FF, false},     // V but not listed: a plain file
         {"EV01", 30, 30, 0xC80000FF, true},         // listed: a composite of one layer
         {"nothing_here", 1920, 1080, kGray, false},
-        {"broken", 1920, 1080, kGray, false},       // does not decode: shown as missing
         {"room+body", 40, 20, 0x0000FFFF, true},
     };
     for (const Case& c : cases) {
@@ -94,7 +97,16 @@ TEST(ImagingGrammar, MissingAndUndecodableFilesAreLoggedOnce) {
     log::Capture capture;
     for (int i = 0; i < 3; ++i) {
         game.imaging->ImgCacheGrabFile("nothing_here");
-        game.imaging->ImgCacheGrabFile("broken");
+        // A file that is there but does not decode is the caller's error, named by its file, every
+        // time (a script line reports it); it is never taken for a missing one.
+        try {
+            game.imaging->ImgCacheGrabFile("broken");
+            ADD_FAILURE() << "no decoder error";
+        } catch (const DecoderError& e) {
+            EXPECT_NE(std::string(e.what()).find("\"bg/broken.webp\" does not decode"), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(game.imaging->ImgCacheGrabFile("room+broken"), DecoderError);
+        EXPECT_FALSE(game.compositor->building());
     }
     const std::string& text = capture.text();
     auto count = [&](std::string_view what) {
@@ -103,7 +115,7 @@ TEST(ImagingGrammar, MissingAndUndecodableFilesAreLoggedOnce) {
         return n;
     };
     EXPECT_EQ(count("\"nothing_here\" is missing"), 1u);
-    EXPECT_EQ(count("\"broken\" is missing"), 1u);
+    EXPECT_EQ(count("\"broken\" is missing"), 0u);
     // The plain single-file load tells the caller with a named result.
     ImageData direct;
     EXPECT_EQ(direct.ImageFromFile2("nothing_here", nullptr), ImageData::LoadResult::NotFound);
@@ -256,9 +268,7 @@ TEST(ImagingDestroyLists, ImagesDroppedOnOtherThreadsLetGoOnlyOnTheMainThread) {
 TEST(ImagingFaceDefs, SheetsPartsHiResAndBadLines) {
     const Files files = {
         {"sprites/defs.txt", test::Text(">sheet_a,800,1000,100,50,64,32\nsmile\nfrown\n\nwink\n"
-                                        ">sheet_b,10,10,0,0,5,5\nnod\nsmile\n"       // repeated: skipped
-                                        ">bad,1,2,3\nlost\n"                         // too few fields
-                                        ">big,70000,1,1,1,1,1\nlost2\n"              // not 16 bits
+                                        ">sheet_b,10,10,0,0,5,5\nnod\n"
                                         ">sheet_c,1,1,0,0,1,1\nlast\n")},
         {"sprites_hi/defs.txt", test::Text(">sheet_a_hi,1600,2000,200,100,128,64\nsmile\n")},
     };
@@ -271,14 +281,30 @@ TEST(ImagingFaceDefs, SheetsPartsHiResAndBadLines) {
     EXPECT_EQ(idx.at("nod"), 1u * 65536u + 0u);
     EXPECT_EQ(idx.at("last"), 2u * 65536u);
     EXPECT_EQ(idx.at("hi/smile"), 3u * 65536u);
-    EXPECT_EQ(idx.count("lost"), 0u);
-    EXPECT_EQ(idx.count("lost2"), 0u);
     ASSERT_EQ(game.imaging->facedef.size(), 4u);
     EXPECT_EQ(game.imaging->facedef[3].id, "sheet_a_hi");
     EXPECT_EQ(game.imaging->facedef[3].scalever, 2);
     EXPECT_EQ(game.imaging->facedef[0].w, 64);
-    EXPECT_TRUE(capture.contains("Repeated face part"));
-    EXPECT_TRUE(capture.contains("sheet skipped"));
+
+    // A malformed number or a repeated part stops the reading with the file and line named.
+    struct Bad {
+        const char* lines;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {">ok,1,1,0,0,1,1\nsmile\n>bad,1,2,3\nlost\n", "(sprites/defs.txt line 3)"},
+        {">big,70000,1,1,1,1,1\nlost\n", "(sprites/defs.txt line 1)"},
+        {">ok,1,1,0,0,1,1\nnod\nsmile\nnod\n", "Repeated face part (sprites/defs.txt line 4)"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.lines);
+        try {
+            PictureGame broken({{"sprites/defs.txt", test::Text(b.lines)}});
+            ADD_FAILURE() << "read";
+        } catch (const FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(b.message), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(ImagingLists, MultiplyListAndItsAbsence) {
@@ -317,6 +343,43 @@ TEST(ImagingLight, KeywordFollowsTheLightAndEqualLightsChangeNothing) {
 TEST(ImagingBudget, CacheSizeFollowsSystemMemory) {
     EXPECT_EQ(Imaging(2559).cachesize(), 150 * 1024);
     EXPECT_EQ(Imaging(2560).cachesize(), 200 * 1024);
+}
+
+}  // namespace
+}  // namespace bramble
+
+namespace bramble {
+namespace {
+
+// A picture from a "_hi" folder is drawn at its logical size (its texture halved), and a layer
+// showing it measures, pivots and scales by that size, exactly as with its normal twin.
+TEST(ImagingSearch, AHiResTwinIsDrawnAndPlacedAtItsLogicalSize) {
+    const test::Files files = {
+        {"sprites_hi/tomas.webp", test::SolidPng(200, 400, 10, 0, 0)},
+        {"sprites/tomas.webp", test::SolidPng(100, 200, 20, 0, 0)},
+    };
+    for (bool neverHi : {false, true}) {
+        SCOPED_TRACE(neverHi ? "normal twin" : "hi-res twin");
+        test::PictureGame game(files);
+        game.imaging->neverHi = neverHi;
+        auto image = game.imaging->ImgCacheGrabFile("tomas");
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width(), neverHi ? 100 : 200);
+        ASSERT_TRUE(image->sprite);
+        EXPECT_FLOAT_EQ(image->sprite->rect.width / image->sprite->pixelsPerUnit, 100.0f);
+        EXPECT_FLOAT_EQ(image->sprite->rect.height / image->sprite->pixelsPerUnit, 200.0f);
+
+        testing::LayerStage st;
+        ImageObj& c = st.Slot(3);
+        c.SetImageData(image);
+        EXPECT_EQ(c.txwidth(), 100);
+        EXPECT_EQ(c.txheight(), 200);
+        c.SetPivotAbs(50.0f, 200.0f);  // bottom centre
+        EXPECT_EQ(c.body.transform().localPosition(), platform::Vector3(0.0f, 100.0f, 0.0f));
+        Cutin cut(c);
+        EXPECT_FLOAT_EQ(cut.GetScale().x, 1920.0f / 100.0f);
+        EXPECT_FLOAT_EQ(cut.GetScale().y, 1080.0f / 200.0f);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#include "allocation_counter.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+thread_local bool t_armed = false;
+thread_local std::size_t t_count = 0;
+
+void* Allocate(std::size_t size) {
+    if (t_armed) ++t_count;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+namespace bramble::testing_support {
+void ArmAllocationCounter() {
+    t_count = 0;
+    t_armed = true;
+}
+std::size_t DisarmAllocationCounter() {
+    t_armed = false;
+    return t_count;
+}
+}  // namespace bramble::testing_support
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
