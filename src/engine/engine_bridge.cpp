@@ -270,7 +270,7 @@ void EngineBridge::QuickLoad() {
 void EngineBridge::PlaySfx(std::string_view name) {
     // UI sounds play on the system channel through the sound-effect operation, which adds the
     // file ending and stays silent while skipping.
-    if (!e_.prefs->sysSfx.value || !e_.ops)
+    if (!e_.prefs || !e_.prefs->sysSfx.value || !e_.ops)
         return;
     e_.ops->Op_sfx("sys/" + std::string(name), -2, 1.0f, 0.0f, 0, false, 0, 0, 1.0f);
 }

@@ -1,5 +1,10 @@
 #include "engine/engine_command_host.h"
 
+#include <algorithm>
+
+#include "menus/ui_title.h"
+#include "prefs/engine_prefs.h"
+
 #include "core/obj_timing.h"
 #include "engine/engine_main.h"
 #include "media/assets/downloader.h"
@@ -88,14 +93,15 @@ std::map<std::string, std::int64_t> EngineCommandHost::SoundLabels(const std::st
 }
 
 void EngineCommandHost::SetTitleBackground(std::int32_t index) {
-    (void)index;
-    pending::NotBuilt("The title screen's background choice");
+    UITitle* title = e_.uiflow && e_.uiflow->titleMenu ? e_.uiflow->titleMenu->GetComponent<UITitle>() : nullptr;
+    if (title) {
+        title->SetBackgroundImage(index);
+    } else if (e_.prefs) {
+        e_.prefs->titleBackground.Set(std::clamp(index, 0, static_cast<std::int32_t>(UITitle::kBackgrounds.size()) - 1));
+    }
 }
 
-void EngineCommandHost::SetTitleCallCharacter(std::int32_t value) {
-    (void)value;
-    pending::NotBuilt("The title call");
-}
+void EngineCommandHost::SetTitleCallCharacter(std::int32_t value) { UITitle::charvoice = value; }
 
 // --- EngineVideoHost ---
 

@@ -14,6 +14,7 @@
 #include "prefs/preferences.h"
 #include "core/utf8.h"
 #include "engine/engine_bridge.h"
+#include "engine/engine_title.h"
 #include "engine/engine_command_host.h"
 #include "media/assets/asset_cache.h"
 #include "engine/engine_prefetch.h"
@@ -345,6 +346,9 @@ void EngineMain::BuildEnvironment() {
     NeedComponent<UIConfig>("Config").InitUI();
     config_->InitHelp(env_.pointerPosition);
     advmain->InitUI();
+    // The title screen reads its definition when it first shows.
+    titleHost_ = std::make_unique<EngineTitleHost>(*this);
+    UITitle::SetHost(titleHost_.get());
     // The chapter card's and the tips' pictures, from the game's files (none when missing).
     const auto loadPicture = [](const std::string& name) -> std::shared_ptr<platform::Sprite> {
         ImageData picture;
@@ -521,6 +525,8 @@ void EngineMain::Teardown() noexcept {
         env_.app->SetQuitHandler({});
     if (UIFlow* flow = uiflowHandle_.get())
         flow->SetHost(nullptr);
+    if (titleHost_ && UITitle::host() == titleHost_.get())
+        UITitle::SetHost(nullptr);
     UIEnvironment::frameCount = nullptr;
     UIEnvironment::cutouts = nullptr;
     if (UIAdv* adv = advHandle_.get())

@@ -72,6 +72,7 @@ class PkMain;
 class ReadTracker;
 class RunStack;
 class SaveDataFile;
+class EngineTitleHost;
 class ScreenExpose;
 class ScriptOps;
 class UIAdvMode;
@@ -305,6 +306,7 @@ class EngineMain : public platform::Component {
     std::unique_ptr<VoiceBookmarkFile> voicebookmark;
     // What the save files and the backlog act on (engine_saves.cpp).
     std::unique_ptr<EngineSaves> saves;
+    std::unique_ptr<EngineTitleHost> titleHost_;
     std::string defaultprefs;
     std::unique_ptr<EnginePrefs> prefs;
     platform::SysPause* syspause = nullptr;

@@ -12,6 +12,7 @@
 
 #include "core/error.h"
 #include "engine/engine_main.h"
+#include "menus/ui_title.h"
 #include "platform/app_services.h"
 #include "platform/clock.h"
 #include "platform/device_performance.h"
@@ -243,19 +244,26 @@ std::optional<int> HeadlessSession::Reader() {
     }
 
     if (flow.mode == UIFlow::RunState::title) {
+        UITitle* title = objects_.title;
         if (newGameStarted_) {
+            // The title's routine fades out before the story starts.
+            if (!storyStarted_ && title && title->leaving())
+                return std::nullopt;
+            if (!storyStarted_)
+                return Fail("the story could not start from the title");
             result_ = kExitStoryEnded;
             return result_;
         }
-        // The title after "logo": the reader chooses a new game once the late start-up is done
-        // and the title screen is showing.
+        // The title after "logo": once the late start-up is done and the title screen shows,
+        // the reader presses "continue" (a new game when there is no save).
         if (e.lateLoadDone() && flow.top() == flow.titleMenu) {
             newGameStarted_ = true;
             try {
-                if (!options_.continueStory)
-                    e.NewGame();
-                else if (!e.savedata->LoadNewestFile() && flow.mode != UIFlow::RunState::game)
-                    return Fail("the newest save cannot be loaded: " + e.savedata->lastError());
+                if (!title || !title->Press("continue")) {
+                    if (title) title->ContinueGame();
+                    else if (!e.savedata->LoadNewestFile() && flow.mode != UIFlow::RunState::game)
+                        return Fail("the newest save cannot be loaded: " + e.savedata->lastError());
+                }
             } catch (const std::exception& ex) {
                 return Fail(std::string("the new game cannot start: ") + ex.what());
             }
@@ -264,6 +272,7 @@ std::optional<int> HeadlessSession::Reader() {
     }
     if (flow.mode != UIFlow::RunState::game)
         return std::nullopt;
+    storyStarted_ = true;
 
     if (adv.hasChoice() && adv.choice().active()) {
         const std::vector<std::string>& shown = adv.choice().shownTexts();

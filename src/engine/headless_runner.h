@@ -132,6 +132,7 @@ class HeadlessSession {
     std::optional<std::int64_t> lineFrame_;  // the frame the shown line appeared in
     std::size_t nextChoice_ = 0;
     bool newGameStarted_ = false;
+    bool storyStarted_ = false;
     std::string lateLoadError_;
     std::string message_;
     std::optional<int> result_;

@@ -221,6 +221,7 @@ bool SaveDataFile::LoadFile2(const std::string& name) {
 }
 
 bool SaveDataFile::LoadNewestFile() {
+    lastError_.clear();
     std::optional<std::int32_t> best;
     std::int64_t bestTime = 0;
     for (std::int32_t n = 0; n < kMaxSaves; ++n) {

@@ -99,7 +99,7 @@ TEST(SampleSaves, QuickSaveQuickLoadAndContinue) {
         EXPECT_EQ(b.lines[shown + 1], newest);
     }
     {
-        Player c(dir);  // a previous line with a single line recorded does nothing
+        Player c(dir / "fresh");  // a new game: a previous line with a single line recorded does nothing
         c.Until(1);
         ASSERT_EQ(c.engine().backlog->entries.size(), 1u);
         EXPECT_FALSE(c.engine().saves->PreviousLine());

@@ -141,6 +141,7 @@ std::vector<SampleFile> SampleFiles() {
     // The music is Vorbis: its loop needs exact seeks, which Opus streams do not get yet (the
     // decoder counts their pre-skip). The player finds the format from the data, not the name.
     files.push_back({"bgm", "bgm/greenhouse.opus", Music(), K::OggVorbis});
+    files.push_back({"bgm", "bgm/bgm91.opus", Music(), K::OggVorbis});
     // The evening's music is Opus, as game music is; it loops at the same frames.
     files.push_back({"bgm", "bgm/evening.opus", EveningMusic(), K::OggOpus});
     files.push_back({"voice", "voice/mina/mina_001.opus", Voice(kMinaHz, 6, 1), K::OggOpus});

@@ -1,4 +1,5 @@
 #include "uisample/sample_screen.h"
+#include "uisample/title_screen.h"
 
 #include <algorithm>
 
@@ -160,6 +161,7 @@ std::vector<SampleFile> SampleFiles() {
         out.push_back({(rooted ? "" : "ui/") + d.name + ".webp", Encoded(d)});
     }
     for (SampleFile& f : WindowFiles()) out.push_back(std::move(f));
+    for (SampleFile& f : TitleFiles()) out.push_back(std::move(f));
     return out;
 }
 

@@ -106,6 +106,11 @@ constexpr int kPlainX = 760, kPlainY = 1020, kPlainW = 120, kPlainH = 44, kPlain
 
 }  // namespace
 
+fixtures::Pixels LabelledPlate(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::string_view text,
+                               int scale) {
+    return Labelled(w, h, Rgb{r, g, b}, text, scale);
+}
+
 std::vector<WindowPart> WindowLayout() {
     std::vector<WindowPart> out = {
         {"bg", 0, 780, 1920, 300},

@@ -5,7 +5,9 @@
 // skip and auto indicators), the confirm dialog's captions in "button_strings.json", all drawn
 // from plain shapes and a small block font.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "uisample/sample_screen.h"
@@ -23,5 +25,10 @@ std::vector<WindowPart> WindowLayout();
 std::vector<WindowPart> WindowMenuLayout();
 
 std::vector<SampleFile> WindowFiles();
+
+// A plate of that colour with a darker border and `text` centred on it in the block font (the
+// letters the sample's screens use), each font pixel `scale` pixels.
+fixtures::Pixels LabelledPlate(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::string_view text,
+                               int scale = 4);
 
 }  // namespace bramble::uisample
