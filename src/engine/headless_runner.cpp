@@ -332,7 +332,9 @@ std::optional<int> HeadlessSession::CheckStall() {
     const auto now = Clock::now();
     const std::tuple<std::size_t, int, const void*> progress{
         linesShown_, static_cast<int>(flow.mode), flow.top()};
-    const bool waiting = engine_->timerScrWait() != nullptr || engine_->timerTxWait.running() ||
+    // A script wait counts while its timer runs (one left on an animator that never ran does not).
+    const ObjTiming* scriptWait = engine_->timerScrWait();
+    const bool waiting = (scriptWait != nullptr && scriptWait->active) || engine_->timerTxWait.running() ||
                          (engine_->anim && engine_->anim->AnyActiveNonUI()) ||
                          (engine_->lateLoadStarted() && !engine_->lateLoadDone() && lateLoadError_.empty());
     if (progress != progress_ || waiting) {
