@@ -68,8 +68,8 @@ SaveMetaInfo SaveMetaInfo::FromBytes(std::span<const std::uint8_t> bytes) {
     std::memcpy(m.header.data(), bytes.data() + Offset::header, m.header.size());
     m.formatver = bytes[Offset::formatver];
     m.platform = bytes[Offset::platform];
-    m.spec1 = bytes[Offset::spec];
-    m.spec2 = bytes[Offset::spec + 1];
+    m.spec1 = bytes[Offset::specBytes];
+    m.spec2 = bytes[Offset::specBytes + 1];
     std::uint64_t t = 0;
     for (int i = 0; i < 8; ++i) t |= static_cast<std::uint64_t>(bytes[Offset::savetime + i]) << (8 * i);
     m.savetime = static_cast<std::int64_t>(t) & kTickMask;
@@ -83,8 +83,8 @@ std::array<std::uint8_t, SaveMetaInfo::metasize> SaveMetaInfo::ToBytes() const {
     std::memcpy(b.data() + Offset::header, header.data(), header.size());
     b[Offset::formatver] = formatver;
     b[Offset::platform] = platform;
-    b[Offset::spec] = spec1;
-    b[Offset::spec + 1] = spec2;
+    b[Offset::specBytes] = spec1;
+    b[Offset::specBytes + 1] = spec2;
     const auto t = static_cast<std::uint64_t>((savetime & kTickMask) | kUtcKind);
     for (int i = 0; i < 8; ++i) b[Offset::savetime + i] = static_cast<std::uint8_t>(t >> (8 * i));
     std::memcpy(b.data() + Offset::gamename, gamename.data(), gamename.size());

@@ -21,7 +21,7 @@ namespace bramble {
 struct SaveMetaInfo {
     // Byte offsets of the header fields.
     struct Offset {
-        static constexpr std::size_t header = 0, formatver = 8, platform = 9, spec = 10, savetime = 12,
+        static constexpr std::size_t header = 0, formatver = 8, platform = 9, specBytes = 10, savetime = 12,
                                      gamename = 20, comment = 52, end = 100;
     };
     static constexpr std::size_t metasize = Offset::end;

@@ -135,8 +135,8 @@ std::shared_ptr<AssetCache::Asset> AssetCache::Image::Make(AssetCache& cache, co
         image->m_shouldCache = false;
     } else if (!parts.empty()) {
         image->m_shouldCache = false;
-        for (const std::string& spec : parts) {
-            const std::string partId = spec.substr(0, spec.find('>'));
+        for (const std::string& partName : parts) {
+            const std::string partId = partName.substr(0, partName.find('>'));
             if (partId.empty()) continue;
             auto part = cache.AddChildAsset(partId, &Image::Make);
             if (std::find(image->m_children.begin(), image->m_children.end(), part) != image->m_children.end()) continue;
