@@ -8,7 +8,6 @@
 #include "media/assets/util_text.h"
 #include "media/audio/audio_channel.h"
 #include "media/image/image_data.h"
-#include "media/image/imaging.h"
 #include "ops/script_ops.h"
 #include "prefs/engine_prefs.h"
 #include "script/read_tracker.h"
@@ -68,16 +67,13 @@ std::string EngineEpisodeHost::LanguageName() const {
 }
 
 std::shared_ptr<ImageData> EngineEpisodeHost::GrabImage(std::string_view name) {
-    if (!e_.imaging) return nullptr;
-    std::shared_ptr<ImageData> image = e_.imaging->ImgCacheGrabFile(name);
-    if (image) image->RefUp();
+    // A game without the picture has no such episode to show (no gray stand-in).
+    auto image = std::make_shared<ImageData>();
+    if (image->ImageFromFile2(name, nullptr) != ImageData::LoadResult::Loaded) return nullptr;
     return image;
 }
 
-void EngineEpisodeHost::ReleaseImage(std::shared_ptr<ImageData>& image) {
-    if (image) ImageData::Release(image);
-    image.reset();
-}
+void EngineEpisodeHost::ReleaseImage(std::shared_ptr<ImageData>& image) { image.reset(); }
 
 UIEpisodeList::Host::ReplayStart EngineEpisodeHost::StartReplayAt(std::int32_t episode) {
     try {
