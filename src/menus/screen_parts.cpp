@@ -7,6 +7,8 @@
 #include "core/log.h"
 #include "platform/render.h"
 #include "platform/widgets.h"
+#include "platform/transform.h"
+#include "ui/scroll_helpers.h"
 #include "ui/ui_define.h"
 
 namespace bramble::screen_parts {
@@ -28,6 +30,16 @@ void SetToggleQuietly(platform::Toggle& toggle, bool on) {
     toggle.SetIsOnWithoutNotify(on);
     if (platform::GameObject* base = toggle.gameObject().Find("base"))
         if (auto* image = base->GetComponent<platform::Image>()) image->SetEnabled(!toggle.isOn());
+}
+
+void ShowScrollbarWhenNeeded(ScrollArea& area) {
+    platform::Slider* bar = area.Scrollbar();
+    const platform::GameObject& viewport = area.gameObject();
+    if (!bar || viewport.childCount() == 0) return;
+    const platform::RectTransform* content = viewport.child(0)->rectTransform();
+    const platform::RectTransform* view = viewport.rectTransform();
+    if (!content || !view) return;
+    bar->gameObject().SetActive(content->rect().height > view->rect().height);
 }
 
 bool Press(const UIDefine& definition, std::string_view element) {

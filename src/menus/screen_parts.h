@@ -8,6 +8,7 @@
 
 namespace bramble {
 
+class ScrollArea;
 class UIDefine;
 
 namespace platform {
@@ -20,6 +21,8 @@ namespace screen_parts {
 bool ReadDefinition(UIDefine& definition, std::string_view file, std::string_view what);
 // Sets a toggle without its handlers; a definition's toggle shows its base picture only while off.
 void SetToggleQuietly(platform::Toggle& toggle, bool on);
+// Shows the scroll area's bar only when its content is taller than its viewport.
+void ShowScrollbarWhenNeeded(ScrollArea& area);
 // Clicks the button or toggle of that element; false when it is missing or hidden.
 bool Press(const UIDefine& definition, std::string_view element);
 

@@ -139,7 +139,10 @@ void UIEpisodeList::UpdateEpisodeStatus() {
         inset += kButtonStep;
     }
     if (platform::RectTransform* rt = episodegrp_->rectTransform()) rt->SetSizeDelta({0.0f, inset + kBottomSpace});
-    if (scroll_) scroll_->UpdateAreaSize();
+    if (scroll_) {
+        scroll_->UpdateAreaSize();
+        screen_parts::ShowScrollbarWhenNeeded(*scroll_);
+    }
 }
 
 void UIEpisodeList::OnShown() {

@@ -276,7 +276,10 @@ void UIMusic::CreateTrackButtons() {
     }
     if (platform::RectTransform* rt = content_->rectTransform())
         rt->SetSizeDelta({rt->sizeDelta().x, ContentHeight(n)});
-    if (scroll_) scroll_->UpdateAreaSize();
+    if (scroll_) {
+        scroll_->UpdateAreaSize();
+        screen_parts::ShowScrollbarWhenNeeded(*scroll_);
+    }
     RefreshUI();
 }
 

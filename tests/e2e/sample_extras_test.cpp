@@ -25,6 +25,7 @@
 #include "platform/widgets.h"
 #include "prefs/engine_prefs.h"
 #include "script/read_tracker.h"
+#include "script/script_flags.h"
 #include "script/script_bramble.h"
 #include "state/save_data_file.h"
 #include "ui/ui_flow.h"
@@ -104,6 +105,7 @@ TEST_F(SampleExtras, TheMusicGalleryStepsOverTheHeardTracks) {
         EXPECT_FLOAT_EQ(at.y, -135.0f * (static_cast<float>(i / 2) + 0.5f));
     }
     EXPECT_FLOAT_EQ(music.content()->rectTransform()->sizeDelta().y, 405.0f);
+    EXPECT_FALSE(flow().galleryMusic->Find("TrackArea/Scrollbar")->activeSelf()) << "every row is in view";
     // A track not heard cannot be chosen.
     music.tracks()[2]->Click();
     EXPECT_EQ(Music(), "bgm91");
@@ -163,7 +165,11 @@ TEST_F(SampleExtras, TheMusicGalleryStepsOverTheHeardTracks) {
 TEST_F(SampleExtras, AnEpisodeStartsAtItsLabelOnce) {
     fs::copy_file(fs::path(BRAMBLE_SAMPLE_SERVER) / "ep1.dat", dir / "cache" / "ep1.dat");
     Start();
-    flow().OpenEpisodeSelect();
+    // Once the story has set global flag 1, the title shows its "episode" button.
+    engine().ops->flags().SetVal(1, true, 1);
+    session->objects().title->ShowTitleMenu();
+    Frames(180);  // the title's entrance
+    ASSERT_TRUE(session->PressOnTitle("episode"));
     Frames(3);
     ASSERT_EQ(flow().top(), flow().episodelist);
     auto& list = *flow().episodelist->GetComponent<UIEpisodeSelect>();
