@@ -219,6 +219,7 @@ TEST_F(SampleExtras, AnEpisodeStartsAtItsLabelOnce) {
     for (const auto& f : fs::recursive_directory_iterator(dir))
         saved = saved || f.path().filename() == SaveDataFile::NameSaveStr(SaveDataFile::kAutosaveSlot);
     EXPECT_TRUE(saved);
+    ASSERT_TRUE(StepUntil([&] { return flow().mode == UIFlow::RunState::title && flow().top() == flow().titleMenu; }));
 }
 
 TEST_F(SampleExtras, AnEpisodeNotDownloadedStartsNothingAndAsksForItsPackage) {
@@ -231,6 +232,9 @@ TEST_F(SampleExtras, AnEpisodeNotDownloadedStartsNothingAndAsksForItsPackage) {
     EXPECT_FALSE(list.starting());
     EXPECT_EQ(engine().actscr->scrName, before);
     EXPECT_EQ(flow().mode, UIFlow::RunState::title);
+    // Closed at the title: back to it.
+    list.Close();
+    EXPECT_EQ(flow().top(), flow().titleMenu);
     ASSERT_TRUE(StepUntil([&] { return flow().download->activeInHierarchy(); }, 300));
 }
 
