@@ -57,7 +57,10 @@ void EpisodeButton::SetNameTextX(float x) {
 }
 
 void EpisodeButton::Start() {
-    if (platform::Button* b = Button()) click_ = b->onClick.Connect([this] { OnTap(); });
+    if (platform::Button* b = Button()) {
+        click_ = b->onClick.Connect([this] { OnTap(); });
+        UIDefine::AssignSfx(gameObject(), std::string("ok3"));
+    }
 }
 
 void EpisodeButton::OnTap() {
@@ -86,7 +89,10 @@ void UIEpisodeList::Awake() {
     if (platform::GameObject* root = gameObject().Find("EpisodeDef")) {
         uid_ = std::make_unique<UIDefine>(*root->rectTransform());
         if (screen_parts::ReadDefinition(*uid_, "episode.csv", "episode select")) {
-            if (UIDefine::UIElement* close = uid_->Find("close")) close->AssignBtnAction([this] { Close(); });
+            if (UIDefine::UIElement* close = uid_->Find("close")) {
+                close->AssignBtnAction([this] { Close(); });
+                close->AssignSfx(std::string("ok2"));
+            }
         }
     }
 }

@@ -208,7 +208,10 @@ void UIMusic::BindDefinition() {
             element->AssignBtnAction([] {
                 if (UIFlow* flow = UIFlow::current()) flow->OpenSpriteGallery(true);
             });
-        } else if (name == "play") {
+        }
+        if (element->type == UIDefine::UIElement::elemtype::button)
+            element->AssignSfx(std::string(name == "close" ? "ok2" : "ok1"));
+        if (name == "play") {
             if (element->obj) PlayButton = element->obj->GetComponent<platform::Toggle>();
             element->AssignRadioAction([this](bool on) { TogglePlay(on); });
         } else if (name == "shuffle") {
