@@ -1,6 +1,7 @@
 #include "engine/engine_config.h"
 
 #include "core/log.h"
+#include "platform/widgets.h"
 #include "engine/engine_main.h"
 #include "media/assets/asset_cache.h"
 #include "media/assets/downloader.h"
@@ -68,6 +69,12 @@ void EngineConfig::PlayUiSound(std::string_view name) {
 
 void EngineConfig::SetTextWindowOpacity(float alpha) {
     if (e_.advmain) e_.advmain->SetOpacity(alpha);
+}
+
+ConfigHost::Font EngineConfig::TextWindowFont() const {
+    const platform::Text* message = e_.advmain ? e_.advmain->messageWidget() : nullptr;
+    if (!message) return {};
+    return {message->font(), message->fontSize()};
 }
 
 }  // namespace bramble

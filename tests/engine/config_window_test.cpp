@@ -25,13 +25,16 @@ using testing::EngineHarness;
 using testing::GameWithMain;
 
 platform::Slider& SliderOf(EngineHarness& h, const std::string& id) {
-    platform::GameObject* o = h.objects.configPage->Find(id);
+    platform::GameObject* o = h.objects.config->Element(id);
     EXPECT_NE(o, nullptr) << id;
     return *o->GetComponent<platform::Slider>();
 }
 
+// A control by its name, or by a group's name and the path under it ("prompt_load/ask").
 platform::Toggle& ToggleAt(EngineHarness& h, const std::string& path) {
-    platform::GameObject* o = h.objects.configPage->Find(path);
+    const auto slash = path.find('/');
+    platform::GameObject* o = h.objects.config->Element(path.substr(0, slash));
+    if (o && slash != std::string::npos) o = o->Find(path.substr(slash + 1));
     EXPECT_NE(o, nullptr) << path;
     return *o->GetComponent<platform::Toggle>();
 }
@@ -141,11 +144,11 @@ TEST(ConfigWindow, UnmuffledMusicCarriesTheVoiceTimeLevelAndLocksItsSlider) {
     EngineMain& e = h.Create();
     ASSERT_TRUE(h.ReachTitle());
     OpenConfig(h);
-    ToggleAt(h, "nomufflemusic/nomufflemusic_0").SetIsOn(true);
+    ToggleAt(h, "dontmufflemusic").SetIsOn(true);
     EXPECT_FALSE(SliderOf(h, "music_voice").interactable());
     SliderOf(h, "music").SetValue(37.0f);
     EXPECT_EQ(e.prefs->volBgmVoice.value, 37);
-    ToggleAt(h, "nomufflemusic/nomufflemusic_1").SetIsOn(true);
+    ToggleAt(h, "mufflemusic").SetIsOn(true);
     EXPECT_TRUE(SliderOf(h, "music_voice").interactable());
     SliderOf(h, "music").SetValue(60.0f);
     EXPECT_EQ(e.prefs->volBgmVoice.value, 37);
