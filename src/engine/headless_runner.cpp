@@ -255,8 +255,9 @@ std::optional<int> HeadlessSession::Reader() {
             return result_;
         }
         // The title after "logo": once the late start-up is done and the title screen shows,
-        // the reader presses "continue" (a new game when there is no save).
-        if (e.lateLoadDone() && flow.top() == flow.titleMenu) {
+        // a headless reader (or one told --continue) presses "continue" (a new game when there is
+        // no save); in a window the title waits for the reader.
+        if (e.lateLoadDone() && flow.top() == flow.titleMenu && (options_.headless || options_.continueStory)) {
             newGameStarted_ = true;
             try {
                 if (!title || !title->Press("continue")) {

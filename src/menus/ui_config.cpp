@@ -621,6 +621,20 @@ void UIConfig::SelectTarget(std::int32_t target) {
     if (GameObject* o = Element("ColorRing"); auto* ring = o ? o->GetComponent<ColorRing>() : nullptr)
         ring->SetHueWithoutNotify(color_.H);
     if (hueMaterial_) hueMaterial_->SetFloat("_Hue", colorpicker::MaterialHue(color_.H));
+    ShowPreview(*pref);
+}
+
+void UIConfig::ShowPreview(std::int32_t stored) {
+    // The window swatch shows a window colour opaque (its group carries the opacity); the sample
+    // text shows a text colour.
+    platform::Color c = ColorOf(stored);
+    if (colorpicker::IsWindowTarget(selectedColorTarget_)) {
+        c.a = 1.0f;
+        if (GameObject* o = Element("txt_color"); auto* image = o ? o->GetComponent<platform::Image>() : nullptr)
+            image->color = c;
+    } else if (platform::Text* text = SampleText()) {
+        text->SetColor(c);
+    }
 }
 
 void UIConfig::OnTargetSelectStatusChanged(std::string_view element, bool on) {
@@ -655,15 +669,8 @@ void UIConfig::UpdateColor() {
                        b = colorpicker::ChannelByte(rgb.b);
     const bool window = colorpicker::IsWindowTarget(selectedColorTarget_);
     const std::uint8_t a = window ? colorpicker::OpacityByte(OpacitySliderValue()) : std::uint8_t{255};
-    const platform::Color shown(static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
-                                static_cast<float>(b) / 255.0f, static_cast<float>(a) / 255.0f);
-    if (window) {
-        if (GameObject* o = Element("txt_color"); auto* image = o ? o->GetComponent<platform::Image>() : nullptr)
-            image->color = shown;
-    } else if (platform::Text* text = SampleText()) {
-        text->SetColor(shown);
-    }
     *pref = static_cast<std::int32_t>(colorpicker::Pack(r, g, b, a));
+    ShowPreview(*pref);
 }
 
 void UIConfig::ChangeTextboxOpacity() {
@@ -699,13 +706,6 @@ void UIConfig::ResetColor() {
     const colorpicker::TargetInfo& info = colorpicker::Target(static_cast<std::int32_t>(selectedColorTarget_));
     *pref = static_cast<std::int32_t>(info.defaultValue);
     SelectTarget(static_cast<std::int32_t>(selectedColorTarget_));
-    // The preview shows the colour back at its default.
-    if (colorpicker::IsWindowTarget(selectedColorTarget_)) {
-        if (GameObject* o = Element("txt_color"); auto* image = o ? o->GetComponent<platform::Image>() : nullptr)
-            image->color = ColorOf(*pref);
-    } else if (platform::Text* text = SampleText()) {
-        text->SetColor(ColorOf(*pref));
-    }
 }
 
 // ---- ColorRing

@@ -160,6 +160,7 @@ private:
     void StopTextSample();
     platform::Task RunTextSample();
     void UpdateColor();
+    void ShowPreview(std::int32_t stored);
     void PlaceMarker(std::string_view control, platform::Vector2 at);
     std::int32_t* ColorPreference(colorpicker::ColorTarget t) const;
     int OpacitySliderValue() const;

@@ -50,7 +50,7 @@ lines_above() {
   return 1
 }
 
-DISPLAY=":$display" WAYLAND_DISPLAY= timeout 190 "$exe" --game "$game" --save-dir "$work/save" --quit-after 180 \
+DISPLAY=":$display" WAYLAND_DISPLAY= timeout 190 "$exe" --game "$game" --continue --save-dir "$work/save" --quit-after 180 \
   >"$work/out.txt" 2>"$work/err.txt" &
 player=$!
 for _ in $(seq 1 200); do

@@ -24,7 +24,7 @@ source "$(dirname "$0")/xvfb.sh"
 start_xvfb 141 190 "sound smoke"
 
 DISPLAY=":$display" WAYLAND_DISPLAY= SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" \
-  timeout 60 "$exe" --game "$game" --save-dir "$work/save" --quit-after 9 >"$work/out.txt" 2>"$work/err.txt" &
+  timeout 60 "$exe" --game "$game" --continue --save-dir "$work/save" --quit-after 9 >"$work/out.txt" 2>"$work/err.txt" &
 run_pid=$!
 # The reader: a click on the window every 1.5 s once the story has begun.
 sleep 2.5

@@ -26,7 +26,7 @@ start_xvfb() {
 #   start_player EXE GAME SECONDS WAIT LABEL
 start_player() {
   local exe=$1 game=$2 seconds=$3 wait=$4 label=$5
-  DISPLAY=":$display" WAYLAND_DISPLAY= timeout 60 "$exe" --game "$game" --save-dir "$work/save" --quit-after "$seconds" \
+  DISPLAY=":$display" WAYLAND_DISPLAY= timeout 60 "$exe" --game "$game" --continue --save-dir "$work/save" --quit-after "$seconds" \
     >"$work/out.txt" 2>"$work/err.txt" &
   player=$!
   for _ in $(seq 1 $((wait * 20))); do
