@@ -74,7 +74,14 @@ void EngineConfig::SetTextWindowOpacity(float alpha) {
 ConfigHost::Font EngineConfig::TextWindowFont() const {
     const platform::Text* message = e_.advmain ? e_.advmain->messageWidget() : nullptr;
     if (!message) return {};
-    return {message->font(), message->fontSize()};
+    // The font the text window takes for the reader's language (it may not have switched yet).
+    std::shared_ptr<platform::Font> font = message->font();
+    if (e_.prefs) {
+        const int index = e_.prefs->GetFont();
+        if (index >= 0 && index < static_cast<int>(e_.advmain->fonts.size()) && e_.advmain->fonts[static_cast<std::size_t>(index)])
+            font = e_.advmain->fonts[static_cast<std::size_t>(index)];
+    }
+    return {font, message->fontSize()};
 }
 
 }  // namespace bramble

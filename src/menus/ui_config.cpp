@@ -254,7 +254,17 @@ void UIConfig::InitUI() {
     FitContent();
 }
 
+// A press anywhere along a slider's track moves its handle there: the slider takes the pointer
+// over its whole rectangle (an image that draws nothing).
+static void TakesThePointer(Slider* s) {
+    if (s && !s->gameObject().GetComponent<platform::Image>())
+        s->gameObject().AddComponent<platform::Image>().color = platform::Color(1.0f, 1.0f, 1.0f, 0.0f);
+}
+
 void UIConfig::BindElements() {
+    for (const VolumeSlider& v : kVolumeSliders) TakesThePointer(SliderOf(Element(v.id)));
+    for (std::string_view id : kPlainSliders) TakesThePointer(SliderOf(Element(id)));
+    TakesThePointer(SliderOf(Element("textboxopacity")));
     for (const VolumeSlider& v : kVolumeSliders) {
         if (Slider* s = SliderOf(Element(v.id)))
             connections_.push_back(s->onValueChanged.Connect([this, id = v.id](float value) { ChangeSlider(id, value); }));
