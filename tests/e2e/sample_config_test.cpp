@@ -18,6 +18,7 @@
 #include "engine/run_options.h"
 #include "media/image/animator.h"
 #include "menus/config_layout.h"
+#include "menus/help_text.h"
 #include "menus/ui_config.h"
 #include "platform/input_state.h"
 #include "platform/ui/event_system.h"
@@ -53,6 +54,7 @@ protected:
     }
     ~SampleConfig() override {
         InputManager::SetInput(nullptr);
+        HelpConf::pointer = nullptr;
         PadMap::SetAxisSource(nullptr);
         session.reset();
         fs::remove_all(dir);
@@ -112,9 +114,24 @@ TEST_F(SampleConfig, TheLayoutComesFromConfigCsvAndItsControlsCarryThePreference
     // A choice in the layout reaches its preference at close.
     page().Element("scene_fit")->GetComponent<platform::Toggle>()->SetIsOn(true);
     EXPECT_EQ(prefs().screenScaleMode.value, 0);
+    // The layout's help rectangles registered as it was read: resting on the text speed's row
+    // (275 below the frame's top, y up on the 1920 x 1080 screen) shows its line.
+    platform::Vector2 pointer(300.0f, 1080.0f - 275.0f);
+    HelpConf::pointer = [&pointer] { return pointer; };
+    Frames(2);
+    const HelpConf& help = *session->objects().sysConfig->GetComponent<HelpConf>();
+    ASSERT_NE(help.lastactive(), nullptr);
+    EXPECT_EQ(help.lastactive()->name(), "help_textspeed");
+    EXPECT_EQ(session->objects().sysConfig->Find("HelpConf/tx")->GetComponent<platform::Text>()->text(),
+              "How fast the text appears.");
     page().Element("jp")->GetComponent<platform::Toggle>()->SetIsOn(true);
     EXPECT_EQ(EngineMain::lang, EngineMain::Language::jp);
     EXPECT_EQ(page().sampleSentence(), "テキストサンプル");
+    pointer = platform::Vector2(1800.0f, 1080.0f - 275.0f);  // off the rows, then back
+    Frames(1);
+    pointer = platform::Vector2(300.0f, 1080.0f - 275.0f);
+    Frames(1);
+    EXPECT_EQ(session->objects().sysConfig->Find("HelpConf/tx")->GetComponent<platform::Text>()->text(), "文字の表示速度");
 }
 
 TEST_F(SampleConfig, SectionButtonsScrollSmoothlyAndANewScrollTakesOver) {
