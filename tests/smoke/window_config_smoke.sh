@@ -39,21 +39,14 @@ wait_colour() {
   return 1
 }
 
-# No --continue: the title waits for the reader.
+# The title waits for the reader.
 DISPLAY=":$display" WAYLAND_DISPLAY= timeout 100 "$exe" --game "$game" --save-dir "$work/save" --quit-after 90 \
   >"$work/out.txt" 2>"$work/err.txt" &
 player=$!
 
-# The title's CONFIG button (the sample's title column), then the page's backdrop in its corner.
-config_button="705 350"
-for _ in $(seq 1 60); do
-  now=$(x "pixel $config_button")
-  [ "$now" = "52 84 128" ] || [ "$now" = "80 124 184" ] && break
-  kill -0 "$player" 2>/dev/null || fail "the player ended before the title showed"
-  sleep 0.25
-done
-sleep 1.5  # the title's entrance
-x "click $config_button"
+# The title's CONFIG button (the fourth of the sample's column on a fresh save, frame units), once
+# the title is up; then the page's backdrop in its corner.
+x "press 278 525" || fail "the title's CONFIG could not be pressed"
 wait_colour 20 20 "13 18 26" || fail "the configuration window did not open (corner: $(x "pixel 20 20"))"
 [ ! -s "$work/out.txt" ] || fail "the story started before the reader chose"
 sleep 0.5
@@ -67,7 +60,7 @@ wait_colour 20 20 "13 18 26" && sleep 1.5
 [ "$(x "pixel 20 20")" != "13 18 26" ] || fail "Escape did not close the configuration window"
 
 # CONTINUE: a new game. Screenshots every few frames until the first line has shown whole.
-x "click 705 214"
+x "press 278 322" || fail "the title's continue could not be pressed"
 for i in $(seq 1 150); do
   x "shot $work/shot$i.ppm" >/dev/null
   date +%s.%N >"$work/shot$i.time"
