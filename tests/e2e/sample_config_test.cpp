@@ -41,6 +41,11 @@ class SampleConfig : public ::testing::Test {
 protected:
     SampleConfig() : dir(fs::temp_directory_path() / ("bramble-e2e-config-" + std::to_string(::getpid()))) {
         fs::remove_all(dir);
+        Start();
+    }
+    // A run over the test's save folder, up to the configuration window opened from the title.
+    void Start() {
+        session.reset();
         RunOptions options;
         options.gameDir = BRAMBLE_SAMPLE_GAME;
         options.headless = true;
@@ -132,6 +137,33 @@ TEST_F(SampleConfig, TheLayoutComesFromConfigCsvAndItsControlsCarryThePreference
     pointer = platform::Vector2(300.0f, 1080.0f - 275.0f);
     Frames(1);
     EXPECT_EQ(session->objects().sysConfig->Find("HelpConf/tx")->GetComponent<platform::Text>()->text(), "文字の表示速度");
+}
+
+TEST_F(SampleConfig, WhatTheLayoutsControlsSetIsKeptAcrossARestart) {
+    page().Element("textspeed")->GetComponent<platform::Slider>()->SetValue(15.0f);
+    page().Element("music")->GetComponent<platform::Slider>()->SetValue(35.0f);
+    page().Element("readtext")->GetComponent<platform::Toggle>()->SetIsOn(true);
+    page().SetSaturationAndLightness(1.0f, 0.5f);  // the full hue of the read-text colour
+    const std::int32_t readColour = prefs().colorReadText.value;
+    page().Element("tc")->GetComponent<platform::Toggle>()->SetIsOn(true);
+    // Music kept under voices: the rail dims and the voice-time level follows the music.
+    page().Element("dontmufflemusic")->GetComponent<platform::Toggle>()->SetIsOn(true);
+    EXPECT_EQ(page().Element("music_voice_rail")->GetComponent<platform::Image>()->color.a, 0.5f);
+    EXPECT_EQ(prefs().volBgmVoice.value, 35);
+    page().Element("mufflemusic")->GetComponent<platform::Toggle>()->SetIsOn(true);
+    EXPECT_EQ(page().Element("music_voice_rail")->GetComponent<platform::Image>()->color.a, 1.0f);
+    page().Element("prompt_load")->child(1)->GetComponent<platform::Toggle>()->SetIsOn(true);
+    session->objects().sysConfig->SetActive(false);
+    Frames(2);
+    Start();
+    EXPECT_EQ(prefs().textSpeed.value, 15);
+    EXPECT_EQ(prefs().volBgm.value, 35);
+    EXPECT_EQ(prefs().colorReadText.value, readColour);
+    EXPECT_EQ(prefs().sysLang.value, 3);
+    EXPECT_FALSE(prefs().noLowerBgmOnVoice.value_);
+    EXPECT_FALSE(prefs().ConfirmPrompt(Prompt::dialog_load));
+    EXPECT_TRUE(page().Element("prompt_load")->child(1)->GetComponent<platform::Toggle>()->isOn());
+    EXPECT_EQ(page().Element("textspeed")->GetComponent<platform::Slider>()->value(), 15.0f);
 }
 
 TEST_F(SampleConfig, SectionButtonsScrollSmoothlyAndANewScrollTakesOver) {
