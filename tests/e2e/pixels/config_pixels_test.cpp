@@ -66,6 +66,15 @@ TEST_F(ConfigPixels, TheRingShowsEveryHueAndTheTriangleTheSelectedOne) {
     ASSERT_FALSE(session_->Step().has_value());
     device_->RenderFrame(session_->scene());
 
+    // The page covers the title; the sample text's swatch shows the normal window colour at the
+    // window's opacity (191 of 255) over it.
+    const Rgb backdrop{0.05f, 0.07f, 0.1f};
+    ExpectNear(At(20.0f, 20.0f), backdrop, "the backdrop", 0.02f);
+    const float a = 191.0f / 255.0f;
+    ExpectNear(At(176.0f, 1000.0f), {0x19 / 255.0f * a + backdrop.r * (1 - a), 0x7E / 255.0f * a + backdrop.g * (1 - a),
+                                      0x85 / 255.0f * a + backdrop.b * (1 - a)},
+               "the window swatch", 0.03f);
+
     const platform::Vector2 ring = TopLeft(page, "ColorRing");
     const float cx = ring.x + 200.0f, cy = ring.y + 200.0f;
     // Angles with y up; the selected colour's marker sits at radius 175 on the left (a teal), so
