@@ -214,3 +214,28 @@ TEST(ConfigWindow, ColourPickerKeepsStoredColoursUntilMovedAndAppliesTheOpacity)
 
 }  // namespace
 }  // namespace bramble
+
+namespace bramble {
+namespace {
+
+// A layout that cannot be read (a label no "file" line defined) leaves the built-in controls: the
+// player starts and every preference has its control.
+TEST(ConfigWindow, AnUnreadableLayoutLeavesTheBuiltInControls) {
+    fixtures::GameFolderBuilder game = testing::GameWithMain("【A】one\n");
+    game.System("def/config.csv", "file,plate,null\nimage,heading_text,plate,0,0\nslider,textspeed,nolabel,0,40,600,0,100\n");
+    testing::EngineHarness h(game);
+    EngineMain& e = h.Create();
+    ASSERT_TRUE(h.ReachTitle());
+    EXPECT_EQ(h.objects.config->definition(), nullptr);
+    EXPECT_EQ(h.objects.config->Element("heading_text"), nullptr);
+    platform::GameObject* builtin = h.objects.configPage->Find("Options/Viewport/Content/builtin");
+    ASSERT_NE(builtin, nullptr);
+    EXPECT_EQ(e.prefs->textSpeed.obj.get(), builtin->Find("textspeed"));
+    h.objects.sysConfig->SetActive(true);
+    h.Frames(2);
+    SliderOf(h, "textspeed").SetValue(25.0f);
+    EXPECT_EQ(e.prefs->textSpeed.value, 25);
+}
+
+}  // namespace
+}  // namespace bramble
