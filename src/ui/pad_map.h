@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string_view>
 
 namespace bramble {
 
@@ -36,6 +37,11 @@ public:
     static void Init();
     // Where button states are read from; without a source every button reads released.
     static void SetJoystickSource(JoystickSource source);
+    // The sticks' axes by name ("RHorz" right stick across, right positive; "RVert" down the
+    // right stick, up positive), -1..1; 0 without a source.
+    using AxisSource = std::function<float(std::string_view axis)>;
+    static void SetAxisSource(AxisSource source);
+    static float GetAxis(std::string_view axis);
 
     // The per-frame debounce of every button with a state.
     static void Update();
@@ -64,6 +70,7 @@ private:
     static std::map<PadButton, std::int32_t> padbtn_;
     static std::map<PadButton, ButtonState> btnstate_;
     static JoystickSource source_;
+    static AxisSource axisSource_;
 };
 
 }  // namespace bramble
