@@ -62,10 +62,11 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 
 platform::Button* ButtonOf(GameObject* o) { return o ? o->GetComponent<platform::Button>() : nullptr; }
 
-// The button's own sprite for a state shown as its picture.
+// The button's own sprite for a state shown as its picture (its resting picture, which the
+// state transitions show whenever no other state's picture is up).
 void ShowStateSprite(platform::Button* b, const std::shared_ptr<platform::Sprite>& sprite) {
-    if (!b) return;
-    if (platform::Image* im = b->targetGraphic()) im->overrideSprite = sprite;
+    if (!b || !sprite) return;
+    if (platform::Image* im = b->targetGraphic()) im->sprite = sprite;
 }
 
 }  // namespace

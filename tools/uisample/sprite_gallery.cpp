@@ -36,7 +36,7 @@ Pixels Character(const std::uint8_t (&outfit)[3], int pose, int face, bool blush
     }
     // The neck and the body.
     Fill(p, cx - 40, 520, cx + 40, 580, kSkin[0], kSkin[1], kSkin[2]);
-    Fill(p, cx - 220, 580, cx + 220, 1500, outfit[0], outfit[1], outfit[2]);
+    Fill(p, cx - 220, 580, cx + 220, 2000, outfit[0], outfit[1], outfit[2]);
     if (pose == 1) {
         for (int side : {-1, 1}) Fill(p, cx + side * 250 - 30, 600, cx + side * 250 + 30, 1300, outfit[0], outfit[1], outfit[2]);
     } else {
@@ -107,7 +107,7 @@ std::vector<SampleFile> SpriteGalleryFiles() {
     plate("gallery/hoho_off", 200, 64, 90, 90, 100, "BLUSH");
     const char* rowCaptions[] = {"OUTFIT", "POSE", "FACE", "DISTANCE", "PLACE", "TIME"};
     const char* rowNames[] = {"bt_style_bg", "bt_pose_bg", "bt_face_bg", "bt_distance_bg", "bt_bg_bg", "bt_time_bg"};
-    for (int i = 0; i < 6; ++i) plate(std::string("gallery/") + rowNames[i], 560, 90, 30, 40, 56, rowCaptions[i]);
+    for (int i = 0; i < 6; ++i) plate(std::string("gallery/") + rowNames[i], 240, 90, 30, 40, 56, rowCaptions[i]);
     for (const auto& [name, caption] : {std::pair{"bt_moreprev", "<<"}, std::pair{"bt_prev", "<"},
                                         std::pair{"bt_next", ">"}, std::pair{"bt_morenext", ">>"}}) {
         plate(std::string("gallery/") + name, 56, 56, 200, 200, 190, caption);
@@ -146,15 +146,15 @@ std::vector<SampleFile> SpriteGalleryFiles() {
     d.GroupBegin("charlist");
     d.Button("chselect_mina", "chselect_mina", 40.0f, 160.0f);
     d.GroupEnd();
-    const float rowX = 1320.0f, rowY = 120.0f, rowStep = 110.0f;
+    const float rowX = 1330.0f, rowY = 200.0f, rowStep = 105.0f;
     for (int i = 0; i < 6; ++i) d.Image(rowNames[i], rowNames[i], rowX, rowY + rowStep * static_cast<float>(i));
     // The step buttons and the number field of the first row, right of its caption.
     d.GroupBegin("optbtns");
-    d.Button("bt_moreprev", "bt_moreprev", rowX + 240.0f, rowY + 17.0f);
-    d.Button("bt_prev", "bt_prev", rowX + 300.0f, rowY + 17.0f);
-    d.Image("num_bg", "num_bg", rowX + 360.0f, rowY + 17.0f);
-    d.Button("bt_next", "bt_next", rowX + 440.0f, rowY + 17.0f);
-    d.Button("bt_morenext", "bt_morenext", rowX + 500.0f, rowY + 17.0f);
+    d.Button("bt_moreprev", "bt_moreprev", rowX + 250.0f, rowY + 17.0f);
+    d.Button("bt_prev", "bt_prev", rowX + 310.0f, rowY + 17.0f);
+    d.Image("num_bg", "num_bg", rowX + 370.0f, rowY + 17.0f);
+    d.Button("bt_next", "bt_next", rowX + 470.0f, rowY + 17.0f);
+    d.Button("bt_morenext", "bt_morenext", rowX + 530.0f, rowY + 17.0f);
     d.GroupEnd();
     d.Button("hoho_on", "hoho_on", rowX, rowY + rowStep * 6.0f);
     d.Button("hoho_off", "hoho_off", rowX, rowY + rowStep * 6.0f);

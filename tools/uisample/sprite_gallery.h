@@ -15,7 +15,7 @@ inline constexpr std::uint8_t kUniform[3] = {40, 60, 120};
 inline constexpr std::uint8_t kCasual[3] = {70, 140, 90};
 inline constexpr std::uint8_t kSkin[3] = {236, 200, 170};
 // The character's pictures' logical size.
-inline constexpr int kSpriteW = 1000, kSpriteH = 3000;
+inline constexpr int kSpriteW = 1000, kSpriteH = 3400;
 
 std::vector<SampleFile> SpriteGalleryFiles();
 
