@@ -15,6 +15,9 @@
 #include "platform/transform.h"
 #include "platform/ui/event_system.h"
 #include "platform/widgets.h"
+#include "platform/input_state.h"
+#include "platform/ui/pointer_events.h"
+#include "ui/input_manager.h"
 #include "ui/pad_map.h"
 #include "ui/ui_define.h"
 #include "ui/ui_flow.h"
@@ -68,6 +71,24 @@ void ShowStateSprite(platform::Button* b, const std::shared_ptr<platform::Sprite
     if (!b || !sprite) return;
     if (platform::Image* im = b->targetGraphic()) im->sprite = sprite;
 }
+
+// The drag area's pointer events, handed to the gallery.
+class DragAreaEvents final : public platform::Component,
+                             public platform::IBeginDragHandler,
+                             public platform::IDragHandler,
+                             public platform::IPointerClickHandler {
+public:
+    UIGallerySprite* gallery = nullptr;
+    void OnBeginDrag(platform::PointerEventData& e) override { e.Use(); }
+    void OnDrag(platform::PointerEventData& e) override {
+        if (gallery) gallery->DragArea(e.delta);
+        e.Use();
+    }
+    void OnPointerClick(platform::PointerEventData& e) override {
+        if (gallery && !e.dragging) gallery->DragClick();
+        e.Use();
+    }
+};
 
 }  // namespace
 
@@ -187,6 +208,7 @@ void UIGallerySprite::FirstShowing() {
         dragimg_->color = platform::Color::clear();
     }
     dragimg_->raycastTarget = false;
+    if (!drag->GetComponent<DragAreaEvents>()) drag->AddComponent<DragAreaEvents>().gallery = this;
     movebtn_ = Element("chmove");
     // The text inputs: the line over the text window's picture, and the name tag.
     usertextobj_ = self.Find("usertxt");
@@ -440,6 +462,7 @@ void UIGallerySprite::StickMove(Vector2 axes, bool rsPressed, bool lbHeld) {
 void UIGallerySprite::HideUI(bool instant) {
     if (flow_) flow_->Sfx("sel2");
     hideui_ = !hideui_;
+    justHidden_ = hideui_;
     const bool show = !hideui_;
     if (!uigroup_) return;
     if (instant) {
@@ -554,14 +577,19 @@ void UIGallerySprite::Update() {
     if (!initdone_) return;
     using B = PadMap::PadButton;
     const auto pressed = [](B b) { return PadMap::GetButton(b, true); };
-    if (hideui_) {
-        for (B b : {B::A, B::B, B::X, B::Y, B::LB, B::Start})
-            if (pressed(b)) {
-                HideUI(false);
-                return;
-            }
+    if (hideui_ && !justHidden_) {
+        // A pad button, a mouse button let go or a key let go shows the interface, and does
+        // nothing more (a press finds nothing to take it while the interface is hidden).
+        bool show = false;
+        for (B b : {B::A, B::B, B::X, B::Y, B::LB, B::Start}) show = show || pressed(b);
+        if (const platform::InputState* input = InputManager::input()) {
+            for (const platform::InputEvent& e : input->events())
+                show = show || e.kind != platform::InputEvent::Kind::Scroll;
+        }
+        if (show) HideUI(false);
         return;
     }
+    if (hideui_) return;
     switch (padstate_) {
         case PadState::main:
             if (pressed(B::LB)) HideUI(false);
@@ -598,6 +626,7 @@ void UIGallerySprite::Update() {
 }
 
 void UIGallerySprite::LateUpdate() {
+    justHidden_ = false;
     if (!initdone_) return;
     if (Top() == &gameObject()) {
         if (padstate_ != PadState::main) {

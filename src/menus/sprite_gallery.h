@@ -159,6 +159,8 @@ private:
     bool initdone_ = false;
     bool allowdrag_ = false;
     bool hideui_ = false;
+    // Hidden in this frame: the release that hid it does not show it again.
+    bool justHidden_ = false;
     PadState padstate_ = PadState::main;
     Option curopt_ = Option::none;
     std::array<OptionButtons, 6> rows_{};

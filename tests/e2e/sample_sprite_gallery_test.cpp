@@ -18,6 +18,9 @@
 #include "media/image/imaging.h"
 #include "menus/sprite_gallery.h"
 #include "ops/script_ops.h"
+#include "platform/input_state.h"
+#include "platform/widgets.h"
+#include "ui/input_manager.h"
 #include "ui/ui_flow.h"
 
 namespace bramble {
@@ -222,6 +225,21 @@ TEST_F(SampleSpriteGallery, PadStatesAreMarkerScreensTheBackActionLeaves) {
     EXPECT_EQ(flow().top(), flow().galleryChar);
     g.HideUI(true);
     EXPECT_FALSE(g.hideui());
+    // Hidden by its button with a fade; a tap anywhere shows it again and does nothing else.
+    ASSERT_TRUE(g.Press("btdell"));
+    Frames(2);
+    EXPECT_TRUE(g.hideui());
+    EXPECT_FALSE(g.definition()->Find("reset")->obj->GetComponent<platform::Button>()->IsInteractable())
+        << "the hidden buttons take no press";
+    platform::InputState tap;
+    tap.BeginFrame();
+    tap.ButtonDown(0);
+    tap.ButtonUp(0);
+    InputManager::SetInput(&tap);
+    Frames(1);
+    InputManager::SetInput(nullptr);
+    EXPECT_FALSE(g.hideui());
+    EXPECT_EQ(g.padstate(), P::main);
     // "title" leaves the gallery for the title.
     ASSERT_TRUE(g.Press("title"));
     EXPECT_EQ(flow().top(), flow().titleMenu);
