@@ -14,7 +14,7 @@ class EngineMain;
 class ImageData;
 class ImageObj;
 
-class EngineSpriteGalleryHost final : public UIGallerySprite::Host {
+class EngineSpriteGalleryHost : public UIGallerySprite::Host {
   public:
     explicit EngineSpriteGalleryHost(EngineMain& engine) : e_(engine) {}
 

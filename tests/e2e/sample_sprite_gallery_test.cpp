@@ -8,16 +8,19 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/engine_main.h"
+#include "engine/engine_sprites.h"
 #include "engine/headless_runner.h"
 #include "engine/run_options.h"
 #include "media/image/image_obj.h"
 #include "media/image/imaging.h"
 #include "menus/sprite_gallery.h"
 #include "ops/script_ops.h"
+#include "platform/codecs/picture_codec.h"
 #include "platform/input_state.h"
 #include "platform/widgets.h"
 #include "ui/input_manager.h"
@@ -287,6 +290,63 @@ TEST_F(SampleSpriteGallery, DraggingMovesTheCurrentCharacterInUIUnits) {
     g.ImportBg();
     g.SaveImage();
     EXPECT_EQ(g.model().curbg(), 0);
+}
+
+// The engine's host with an open dialog that chooses a given file.
+class ChoosingHost final : public EngineSpriteGalleryHost {
+public:
+    using EngineSpriteGalleryHost::EngineSpriteGalleryHost;
+    std::string chosen;
+    std::string title, filter;
+    bool BrowseOpen(std::string_view t, std::string& path, std::string_view f) override {
+        title = t;
+        filter = f;
+        path = chosen;
+        return !chosen.empty();
+    }
+};
+
+TEST_F(SampleSpriteGallery, AnImportedPictureBecomesThePlaceOnlyWhenItDecodes) {
+    UIGallerySprite& g = Open();
+    auto owned = std::make_unique<ChoosingHost>(engine());
+    ChoosingHost& host = *owned;
+    g.SetHost(std::move(owned));
+    const auto write = [this](const char* name, const std::vector<std::uint8_t>& bytes) {
+        const fs::path p = dir / name;
+        fs::create_directories(dir);
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return p.string();
+    };
+    std::vector<std::uint8_t> red(16 * 16 * 4, 255);
+    for (std::size_t i = 1; i < red.size(); i += 4) red[i] = red[i + 1] = 0;
+    const std::vector<std::uint8_t> png = platform::EncodePng(red, 16, 16);
+    std::vector<std::uint8_t> fakeJpeg = {255, 216, 255, 224};
+    fakeJpeg.resize(64, 7);
+    const std::vector<std::uint8_t> shortPng = {137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0};
+    const std::string textFile = "just some words, no picture";
+    // Refused files change nothing: the place stays the first line's.
+    for (const std::string& path : {write("short.png", shortPng), write("fake.jpg", fakeJpeg),
+                                    write("words.png", {textFile.begin(), textFile.end()}), (dir / "missing.png").string()}) {
+        host.chosen = path;
+        g.ImportBg();
+        EXPECT_EQ(g.model().curbg(), 0) << path;
+        EXPECT_EQ(Background(), "greenhouse") << path;
+    }
+    EXPECT_EQ(host.title, "Browse for image");
+    EXPECT_EQ(host.filter, std::string("Image (.png, .jpg, .jpeg)\0*.png;*.jpg;*.jpeg\0\0", 46));
+    host.chosen = write("red.png", png);
+    g.ImportBg();
+    EXPECT_EQ(g.model().curbg(), SpriteGalleryModel::kCustomBackground);
+    EXPECT_EQ(Fields(g)[4], "--");
+    EXPECT_EQ(Fields(g)[5], "--");
+    ASSERT_NE(engine().bgIObj->GetImage(), nullptr);
+    EXPECT_EQ(engine().bgIObj->GetImage()->width(), 16);
+    // Reset keeps the imported place; the next place step goes back to the list's first.
+    ASSERT_TRUE(g.Press("reset"));
+    EXPECT_EQ(engine().bgIObj->GetImage()->width(), 16);
+    ASSERT_TRUE(g.Press("bt_bg_bg/bt_next"));
+    EXPECT_EQ(g.model().curbg(), 0);
+    EXPECT_EQ(Background(), "greenhouse");
 }
 
 }  // namespace
