@@ -24,6 +24,7 @@
 #include "platform/input_state.h"
 #include "platform/widgets.h"
 #include "ui/input_manager.h"
+#include "support/open_over_title.h"
 #include "ui/ui_flow.h"
 
 namespace bramble {
@@ -31,20 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Option = SpriteGalleryModel::Option;
-
-// Opens the gallery in the frame the title first shows, as a reader's click on its tab would
-// (before the run presses the title's "continue").
-class OpenOverTitle : public platform::Component {
-public:
-    EngineMain* engine = nullptr;
-    bool opened = false;
-    void LateUpdate() override {
-        UIFlow* flow = engine->uiflow;
-        if (opened || !engine->lateLoadDone() || flow->top() != flow->titleMenu) return;
-        opened = true;
-        flow->OpenSpriteGallery();
-    }
-};
 
 class SampleSpriteGallery : public ::testing::Test {
 protected:
@@ -66,8 +53,8 @@ protected:
     UIFlow& flow() { return *session->objects().uiflow; }
     // The gallery opened over the title, past its cross-fade.
     UIGallerySprite& Open() {
-        auto& opener = session->objects().game->AddComponent<OpenOverTitle>();
-        opener.engine = &engine();
+        auto& opener = test_support::AddOpenOverTitle(*session->objects().game, engine(),
+                                                      [](UIFlow& flow) { flow.OpenSpriteGallery(); });
         for (int i = 0; i < 3000 && !opener.opened; ++i) EXPECT_FALSE(session->Step().has_value());
         Frames(20);
         return *flow().galleryChar->GetComponent<UIGallerySprite>();

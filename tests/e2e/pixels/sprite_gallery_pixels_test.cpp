@@ -13,6 +13,7 @@
 #include "menus/sprite_gallery.h"
 #include "platform/codecs/picture_codec.h"
 #include "support/sample_gl_session.h"
+#include "support/open_over_title.h"
 #include "ui/ui_flow.h"
 
 namespace bramble {
@@ -29,19 +30,6 @@ void ExpectNear(Rgb got, Rgb want, const char* what, float tol = 0.06f) {
     EXPECT_NEAR(got.g, want.g, tol) << what;
     EXPECT_NEAR(got.b, want.b, tol) << what;
 }
-
-// Opens the gallery in the frame the title first shows (before the run presses "continue").
-class OpenOverTitle : public platform::Component {
-public:
-    EngineMain* engine = nullptr;
-    bool opened = false;
-    void LateUpdate() override {
-        UIFlow* flow = engine->uiflow;
-        if (opened || !engine->lateLoadDone() || flow->top() != flow->titleMenu) return;
-        opened = true;
-        flow->OpenSpriteGallery();
-    }
-};
 
 class SpriteGalleryPixels : public test_support::SampleGlTest {
 protected:
@@ -69,8 +57,8 @@ protected:
 };
 
 TEST_F(SpriteGalleryPixels, TheCharacterOverThePlaceAndTheInterfaceHidden) {
-    auto& opener = session_->objects().game->AddComponent<OpenOverTitle>();
-    opener.engine = &session_->engine();
+    auto& opener = test_support::AddOpenOverTitle(*session_->objects().game, session_->engine(),
+                                                  [](UIFlow& flow) { flow.OpenSpriteGallery(); });
     ASSERT_TRUE(StepUntil([&] { return opener.opened; })) << session_->message();
     UIFlow& flow = *session_->objects().uiflow;
     UIGallerySprite& g = *flow.galleryChar->GetComponent<UIGallerySprite>();
