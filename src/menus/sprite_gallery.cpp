@@ -56,6 +56,7 @@ platform::Text& TextChild(GameObject& parent, std::string_view name, Vector2 siz
     rt.SetAnchoredPosition(at);
     platform::Text& t = o.AddComponent<platform::Text>();
     t.SetFontSize(fontSize);
+    t.SetColor(platform::Color::white());
     return t;
 }
 
@@ -258,7 +259,9 @@ void UIGallerySprite::BuildRows() {
     // The row's number field sits on its "num_bg".
     GameObject* numbg = row->Find("num_bg");
     if (!numbg) numbg = row;
-    TextChild(*numbg, "num", Vector2(100, 60), Vector2(0, 0), 40).SetAlignment(platform::TextAlignment::MiddleCenter);
+    platform::Text& number = TextChild(*numbg, "num", Vector2(100, 60), Vector2(0, 0), 40);
+    number.SetAlignment(platform::TextAlignment::MiddleCenter);
+    number.SetColor(kOtherRow);
     const Vector2 base = first->rectTransform()->anchoredPosition();
     for (std::size_t i = 0; i < kRowHolders.size(); ++i) {
         GameObject* holder = Element(kRowHolders[i]);

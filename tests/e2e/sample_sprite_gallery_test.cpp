@@ -230,6 +230,18 @@ TEST_F(SampleSpriteGallery, PadStatesAreMarkerScreensTheBackActionLeaves) {
     InputManager::SetInput(nullptr);
     EXPECT_FALSE(g.hideui());
     EXPECT_EQ(g.padstate(), P::main);
+    // With a character, a face step in the main state changes the face and goes to the option
+    // state, which starts on the clothes row.
+    ASSERT_TRUE(g.Press("chselect_mina"));
+    g.ChangePadState(P::main);
+    ASSERT_TRUE(g.Press("bt_face_bg/bt_next"));
+    EXPECT_EQ(g.model().current()->face, 1);
+    EXPECT_EQ(g.padstate(), P::optsel);
+    EXPECT_EQ(g.curopt(), Option::clothes);
+    const platform::Color clothes = g.optionButtons()[0].numbertext->color();
+    const platform::Color face = g.optionButtons()[2].numbertext->color();
+    EXPECT_FLOAT_EQ(clothes.g, 0.4f);
+    EXPECT_FLOAT_EQ(face.r, 0.0f);
     // "title" leaves the gallery for the title.
     ASSERT_TRUE(g.Press("title"));
     EXPECT_EQ(flow().top(), flow().titleMenu);

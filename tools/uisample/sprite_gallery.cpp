@@ -158,9 +158,10 @@ std::vector<SampleFile> SpriteGalleryFiles() {
     d.GroupEnd();
     d.Button("hoho_on", "hoho_on", rowX, rowY + rowStep * 6.0f);
     d.Button("hoho_off", "hoho_off", rowX, rowY + rowStep * 6.0f);
-    float x = 1000.0f;
+    // The tools along the top, clear of the text window's picture.
+    float x = 740.0f;
     for (const char* name : {"chmove", "reset", "text", "chname"}) {
-        d.Button(name, name, x, 1000.0f);
+        d.Button(name, name, x, 24.0f);
         x += 220.0f;
     }
     d.Button("btdell", "btdell", 1680.0f, 24.0f);

@@ -86,6 +86,17 @@ TEST_F(SpriteGalleryPixels, TheCharacterOverThePlaceAndTheInterfaceHidden) {
     const Rgb behind = At(1340, 210);
     EXPECT_GT(std::abs(behind.r - place.r) + std::abs(behind.g - place.g) + std::abs(behind.b - place.b), 0.1f)
         << "the row plate still shows";
+
+    // Shown again, a line and a name tag over the text window's picture.
+    g.HideUI(false);
+    g.EditNametag();
+    g.usertext()->SetText("WELCOME TO THE GREENHOUSE");
+    g.nametext()->SetText("MINA");
+    g.EditTextDone();
+    Frames(30);
+    device_->RenderFrame(session_->scene());
+    Keep("_text");
+    ExpectNear(At(400, 793), Of(200, 190, 150), "the text window's upper edge", 0.08f);
 }
 
 }  // namespace
