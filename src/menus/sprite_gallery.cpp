@@ -519,6 +519,27 @@ void UIGallerySprite::EditTextDone() {
     if (noName && noText && usertextobj_) usertextobj_->SetActive(false);
 }
 
+void UIGallerySprite::Type() {
+    const platform::InputState* input = InputManager::input();
+    if (!input) return;
+    platform::Text* target = selected_ == nametagobj_ ? nametext_ : selected_ == usertextobj_ ? usertext_ : nullptr;
+    if (!target) return;
+    std::string text = target->text();
+    if (input->GetKeyDown("Backspace") && !text.empty()) {
+        // The last character, with every continuation byte of it.
+        std::size_t end = text.size() - 1;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        text.erase(end);
+    }
+    if (!input->typed().empty() && text.size() + input->typed().size() <= kMaxTypedBytes) text += input->typed();
+    if (text != target->text()) target->SetText(text);
+    if (input->GetKeyDown("Return") || input->GetKeyDown("Keypad Enter")) {
+        EditTextDone();
+        ChangePadState(PadState::main);
+        Select(nullptr);
+    }
+}
+
 void UIGallerySprite::ImportBg() {
     Select(nullptr);
     if (!host_) return;
@@ -621,6 +642,7 @@ void UIGallerySprite::Update() {
                 if (selected_ == usertextobj_) EditText();
                 else EditNametag();
             }
+            Type();
             break;
     }
     // The stick's axes are not read on this system; RS still puts the character back.

@@ -77,6 +77,8 @@ public:
     static constexpr const char* kDefaultCharButton = "chselect_tavik";
     // An imported picture larger than this is refused unread.
     static constexpr std::uintmax_t kMaxImportBytes = 64u << 20;
+    // The longest line or name tag the reader can type.
+    static constexpr std::size_t kMaxTypedBytes = 400;
 
     void SetHost(std::unique_ptr<Host> host);
     Host* host() const { return host_.get(); }
@@ -101,7 +103,7 @@ public:
     void HideUI(bool instant);
     void EditText();
     void EditNametag();
-    // The end of editing of either text input.
+    // The end of editing of either text input (Return, while typing).
     void EditTextDone();
     void ImportBg();
     void SaveImage();
@@ -140,6 +142,8 @@ private:
     void NameButtonsChanged() override { RefreshNamebtn(); }
     void SelectBlushBox(bool on) override;
 
+    // The reader's typing into the input being edited: text, Backspace, Return ends the editing.
+    void Type();
     void ReadDefinition();
     void BindElements();
     void FirstShowing();

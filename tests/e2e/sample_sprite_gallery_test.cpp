@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -230,6 +231,30 @@ TEST_F(SampleSpriteGallery, PadStatesAreMarkerScreensTheBackActionLeaves) {
     InputManager::SetInput(nullptr);
     EXPECT_FALSE(g.hideui());
     EXPECT_EQ(g.padstate(), P::main);
+    // The name tag takes the reader's typing; Backspace takes back the last character, Return
+    // ends the editing; with neither written both inputs go.
+    ASSERT_TRUE(g.Press("chname"));
+    EXPECT_EQ(g.padstate(), P::txedit);
+    EXPECT_TRUE(g.nametagobj()->activeSelf());
+    const auto type = [this](const std::function<void(platform::InputState&)>& keys) {
+        platform::InputState in;
+        in.BeginFrame();
+        keys(in);
+        InputManager::SetInput(&in);
+        Frames(1);
+        InputManager::SetInput(nullptr);
+    };
+    type([](platform::InputState& in) { in.TextTyped("Minaé"); });
+    type([](platform::InputState& in) { in.KeyDown("Backspace"); });
+    EXPECT_EQ(g.nametext()->text(), "Mina");
+    type([](platform::InputState& in) { in.KeyDown("Return"); });
+    EXPECT_EQ(g.padstate(), P::main);
+    EXPECT_TRUE(g.nametagobj()->activeSelf()) << "a name tag with a name stays";
+    g.nametext()->SetText("");
+    g.EditTextDone();
+    EXPECT_FALSE(g.nametagobj()->activeSelf());
+    EXPECT_FALSE(g.usertextobj()->activeSelf()) << "nothing written: the line goes too";
+
     // With a character, a face step in the main state changes the face and goes to the option
     // state, which starts on the clothes row.
     ASSERT_TRUE(g.Press("chselect_mina"));
