@@ -678,7 +678,9 @@ void UIGallerySprite::LateUpdate() {
 
 void UIGallerySprite::OnDisable() {
     // Back to the title: its menu comes back with its music.
-    if (flow_ && flow_->titleMenu && Top() == flow_->titleMenu) UITitle::ReturnToTitleMenu(true);
+    // (The stack that still exists: at teardown the gallery may outlive its own.)
+    UIFlow* flow = UIFlow::current();
+    if (flow && flow == flow_ && flow->titleMenu && flow->top() == flow->titleMenu) UITitle::ReturnToTitleMenu(true);
 }
 
 }  // namespace bramble
