@@ -316,6 +316,25 @@ TEST_F(SampleSpriteGallery, DraggingMovesTheCurrentCharacterInUIUnits) {
     EXPECT_EQ(g.model().curbg(), 0);
 }
 
+TEST_F(SampleSpriteGallery, ALaterShowingStartsOverTheClearedScene) {
+    UIGallerySprite& g = Open();
+    ASSERT_TRUE(g.Press("chselect_mina"));
+    ASSERT_TRUE(g.Press("bt_bg_bg/bt_next"));
+    g.HideUI(true);
+    EXPECT_EQ(Background(), "shed");
+    // Back to the title, which clears the scene; opened again (before the run presses the
+    // title's "continue"): the first place again, no character, the interface shown.
+    flow().ReturnScreen(true);
+    EXPECT_EQ(flow().top(), flow().titleMenu);
+    flow().OpenSpriteGallery();
+    Frames(20);
+    EXPECT_EQ(Background(), "greenhouse");
+    EXPECT_EQ(LayerPicture(0), "");
+    EXPECT_EQ(g.model().current(), nullptr);
+    EXPECT_FALSE(g.hideui());
+    EXPECT_EQ(g.padstate(), UIGallerySprite::PadState::main);
+}
+
 // The engine's host with an open dialog that chooses a given file.
 class ChoosingHost final : public EngineSpriteGalleryHost {
 public:
