@@ -645,9 +645,12 @@ void UIGallerySprite::Update() {
             Type();
             break;
     }
-    // The stick's axes are not read on this system; RS still puts the character back.
-    if ((padstate_ == PadState::charsel || padstate_ == PadState::optsel) && pressed(B::RS))
-        StickMove(Vector2(0, 0), true, PadMap::GetButton(B::LB, false));
+    // The right stick moves the current character in the character and option states.
+    if (padstate_ == PadState::charsel || padstate_ == PadState::optsel) {
+        const Vector2 axes(PadMap::GetAxis("RHorz"), PadMap::GetAxis("RVert"));
+        const bool rs = pressed(B::RS);
+        if (rs || axes.x != 0.0f || axes.y != 0.0f) StickMove(axes, rs, PadMap::GetButton(B::LB, false));
+    }
 }
 
 void UIGallerySprite::LateUpdate() {

@@ -25,6 +25,7 @@
 #include "platform/input_state.h"
 #include "platform/widgets.h"
 #include "ui/input_manager.h"
+#include "ui/pad_map.h"
 #include "support/open_over_title.h"
 #include "ui/ui_flow.h"
 
@@ -301,6 +302,14 @@ TEST_F(SampleSpriteGallery, DraggingMovesTheCurrentCharacterInUIUnits) {
     g.DragArea(platform::Vector2(50, 20));
     EXPECT_FLOAT_EQ(layer.pos().x, start.x + 50.0f);
     EXPECT_FLOAT_EQ(layer.pos().y, start.y - 20.0f);
+    // The right stick moves it 8 a frame in the character state (down for a stick held down).
+    g.ChangePadState(UIGallerySprite::PadState::charsel);
+    const platform::Vector2 before = layer.pos();
+    PadMap::SetAxisSource([](std::string_view axis) { return axis == "RHorz" ? -1.0f : axis == "RVert" ? 0.1f : 0.0f; });
+    Frames(2);
+    PadMap::SetAxisSource(nullptr);
+    EXPECT_FLOAT_EQ(layer.pos().x, before.x - 16.0f);
+    EXPECT_FLOAT_EQ(layer.pos().y, before.y) << "inside the dead zone";
     // RS puts it back at (0, 50); the stick stops at the picture's bounds.
     g.StickMove(platform::Vector2(0, 0), true, false);
     EXPECT_FLOAT_EQ(layer.pos().x, 0.0f);

@@ -71,4 +71,13 @@ bool SdlPad::Down(std::int32_t number) {
     }
 }
 
+float SdlPad::Axis(std::string_view name) {
+    if (!sdl_->started || !OpenFirst(sdl_->pad)) return 0.0f;
+    SDL_GameControllerAxis axis = SDL_CONTROLLER_AXIS_INVALID;
+    if (name == "RHorz") axis = SDL_CONTROLLER_AXIS_RIGHTX;
+    if (name == "RVert") axis = SDL_CONTROLLER_AXIS_RIGHTY;
+    if (axis == SDL_CONTROLLER_AXIS_INVALID) return 0.0f;
+    return static_cast<float>(SDL_GameControllerGetAxis(sdl_->pad, axis)) / 32767.0f;
+}
+
 }  // namespace bramble::sdl

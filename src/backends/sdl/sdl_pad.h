@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace bramble::sdl {
 
@@ -21,6 +22,9 @@ public:
     // Whether input `number` (the pad map's numbering) of the first pad is down now. Opens the first
     // pad when none is open.
     bool Down(std::int32_t number);
+    // The right stick's axis "RHorz" (right positive) or "RVert" (down positive), -1..1; 0 for
+    // any other name or without a pad.
+    float Axis(std::string_view name);
 
 private:
     struct Handles;
