@@ -13,6 +13,7 @@
 #include "media/image/screen_effects.h"
 #include "media/video/video.h"
 #include "menus/help_text.h"
+#include "menus/sprite_gallery.h"
 #include "menus/ui_config.h"
 #include "menus/ui_flowchart.h"
 #include "menus/ui_title.h"
@@ -291,6 +292,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
     flow.galleryCg = &Screen(scene, "GalleryCG", uiArea);
     flow.galleryMusic = &Screen(scene, "GalleryMusic", uiArea);
     flow.galleryChar = &Screen(scene, "GalleryChar", uiArea);
+    flow.galleryChar->AddComponent<UIGallerySprite>();
     flow.flowchart = &Screen(scene, "Flowchart", uiArea);
     FlowchartScreen& flowchartScreen = BuildFlowchartScreen(scene, *flow.flowchart);
     flowchartScreen.flow = &flow;

@@ -29,8 +29,15 @@ void PadMap::Init() {
 }
 
 void PadMap::SetJoystickSource(JoystickSource source) { source_ = std::move(source); }
+
 void PadMap::SetAxisSource(AxisSource source) { axisSource_ = std::move(source); }
-float PadMap::GetAxis(std::string_view axis) { return axisSource_ ? axisSource_(axis) : 0.0f; }
+
+float PadMap::GetAxis(std::string_view axis) {
+    if (!axisSource_) return 0.0f;
+    const float v = axisSource_(axis);
+    if (!(v > 0.2f || v < -0.2f)) return 0.0f;  // the dead zone, and a NaN
+    return v > 1.0f ? 1.0f : v < -1.0f ? -1.0f : v;
+}
 
 bool PadMap::RawDown(PadButton button) {
     auto it = padbtn_.find(button);

@@ -33,14 +33,16 @@ public:
     // Whether a joystick input (by its number above) is down now.
     using JoystickSource = std::function<bool(std::int32_t joystickButton)>;
 
+    // The first pad's stick axes by name ("RHorz" right positive, "RVert" up positive), -1..1.
+    using AxisSource = std::function<float(std::string_view axis)>;
+
     // Builds the tables and one state per mapped button (all released).
     static void Init();
     // Where button states are read from; without a source every button reads released.
     static void SetJoystickSource(JoystickSource source);
-    // The sticks' axes by name ("RHorz" right stick across, right positive; "RVert" down the
-    // right stick, up positive), -1..1; 0 without a source.
-    using AxisSource = std::function<float(std::string_view axis)>;
+    // Where stick axes are read from; without a source every axis reads 0.
     static void SetAxisSource(AxisSource source);
+    // An axis now, 0 inside the dead zone (a fifth of the travel).
     static float GetAxis(std::string_view axis);
 
     // The per-frame debounce of every button with a state.

@@ -51,9 +51,8 @@ float SdlPad::Axis(std::string_view name) {
     if (name == "RHorz") axis = SDL_CONTROLLER_AXIS_RIGHTX;
     else if (name == "RVert") axis = SDL_CONTROLLER_AXIS_RIGHTY, sign = -1.0f;  // SDL's y grows downward
     if (axis == SDL_CONTROLLER_AXIS_INVALID) return 0.0f;
+    // The dead zone is the pad map's.
     const float v = static_cast<float>(SDL_GameControllerGetAxis(sdl_->pad, axis)) / 32767.0f;
-    constexpr float kDeadZone = 0.2f;
-    if (v > -kDeadZone && v < kDeadZone) return 0.0f;
     return sign * (v < -1.0f ? -1.0f : v);
 }
 

@@ -22,8 +22,8 @@ public:
     // Whether input `number` (the pad map's numbering) of the first pad is down now. Opens the first
     // pad when none is open.
     bool Down(std::int32_t number);
-    // The right stick: "RHorz" (right positive) and "RVert" (up positive), -1..1, with a small dead
-    // zone so a resting stick reads 0; any other name reads 0.
+    // The right stick: "RHorz" (right positive) and "RVert" (up positive), -1..1 (the pad map
+    // applies the dead zone); any other name reads 0.
     float Axis(std::string_view name);
 
 private:
