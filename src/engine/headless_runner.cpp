@@ -251,6 +251,10 @@ std::optional<int> HeadlessSession::Reader() {
                 return std::nullopt;
             if (!storyStarted_)
                 return Fail("the story could not start from the title");
+            // A reader at the window stays on the title the story went back to (and may load a
+            // save from it); a run without one ends there.
+            if (interactive_)
+                return std::nullopt;
             result_ = kExitStoryEnded;
             return result_;
         }
