@@ -270,6 +270,12 @@ void UILoadSave::OnEnableLate() {
             return nullptr;
         }
     };
+    // The tab of the screen shown wears its lit face (the definition's "save_on" / "load_on").
+    const bool saving = dynamic_cast<const UISave*>(this) != nullptr;
+    if (const UIDefine* d = definition()) {
+        if (saveButton) SetSprite(&saveButton->gameObject(), d->LabelSprite(saving ? "save_on" : "save"));
+        if (loadButton) SetSprite(&loadButton->gameObject(), d->LabelSprite(saving ? "load" : "load_on"));
+    }
     if (saveButton) SetSprite(&saveButton->gameObject(), languageSprite(SaveSprite));
     if (loadButton) SetSprite(&loadButton->gameObject(), languageSprite(LoadSprite));
     if (newSlotButton) newSlotButton->gameObject().SetActive(false);

@@ -78,9 +78,11 @@ TEST_F(SaveLoadPixels, TheSaveAndLoadScreensShowTheirRows) {
     Steps(30);
     const auto save = Frame("save");
 
-    // The backdrop beside the list, the save tab's face, the back button's.
+    // The backdrop beside the list, the tabs (the shown screen's lit), the back button.
+    const Rgb tab{52, 84, 128}, lit{80, 124, 184};
     EXPECT_TRUE(Near(At(save, 60, 700), {33, 41, 53}, 14)) << At(save, 60, 700)[0];
-    EXPECT_TRUE(Near(At(save, 172, 120), {52, 84, 128})) << At(save, 172, 120)[0];
+    EXPECT_TRUE(Near(At(save, 172, 120), lit)) << At(save, 172, 120)[0];
+    EXPECT_TRUE(Near(At(save, 472, 120), tab)) << At(save, 472, 120)[0];
     EXPECT_TRUE(Near(At(save, 1572, 120), {70, 78, 92})) << At(save, 1572, 120)[0];
     // Row 0 (no autosave yet: rows existed, so opening made none) at half strength over the
     // backdrop; row 1 whole.
@@ -127,6 +129,8 @@ TEST_F(SaveLoadPixels, TheSaveAndLoadScreensShowTheirRows) {
     Steps(30);
     const auto load = Frame("load");
     EXPECT_FALSE(Near(At(load, 300, 960), newSlot));
+    EXPECT_TRUE(Near(At(load, 172, 120), tab));
+    EXPECT_TRUE(Near(At(load, 472, 120), lit));
     EXPECT_TRUE(Near(At(load, 1000, 530), plate));
     // Row 1 shows the same picture.
     for (int third = 0; third < 3; ++third) EXPECT_TRUE(Near(shownMean(load, third), thumbMean(third), 12));
