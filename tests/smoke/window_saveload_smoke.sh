@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Saving and loading in a window on a private Xvfb display, as a reader does it through XTest.
-# First run: the title's "continue" starts a new game; two lines on, the text window's menu opens
-# the save screen (which makes the autosave), a new slot is added and saved into, back to the
-# story (shot A); two lines more, the menu's title button (asked, yes: it autosaves there), the
-# player closes. Second run: "continue" goes on from the newest save (a later line: shot C), the
-# menu's title button again, the title's load screen, the saved slot: the story shows the saved
-# line and background again (shot B, the same as shot A; shot C is not).
+# First run: the title's "continue" (pressed as the reader) starts a new game; two lines on, the
+# text window's menu opens the save screen (which makes the autosave), a new slot is added and
+# saved into, back to the story (shot A); two lines more, the menu's title button (asked, yes: it
+# autosaves there), the player closes. Second run: "continue" goes on from the newest save (a
+# later line: shot C), the menu's title button again, the title's load screen, the saved slot:
+# the story shows the saved line and background again (shot B, the same as shot A; C is not).
 #   window_saveload_smoke.sh BRAMBLE_EXE SAMPLE_GAME_DIR X_READER_EXE SHOT_COMPARE_EXE
 set -uo pipefail
 exe=$1
@@ -66,6 +66,7 @@ run() {
   DISPLAY=":$display" WAYLAND_DISPLAY= timeout 150 "$exe" --game "$game" --save-dir "$work/save" --quit-after "$1" \
     >"$work/out.txt" 2>"$work/err.txt" &
   player=$!
+  press_continue saveload || fail "the title's continue was not pressed"
   for _ in $(seq 1 300); do
     [ -s "$work/out.txt" ] && break
     kill -0 "$player" 2>/dev/null || break
@@ -85,7 +86,7 @@ to_title() {
   menu "1190 486"
   wait_colour 527 400 74 152 88 || fail "the title button did not ask"
   x "click 527 387"
-  wait_colour 595 300 52 84 128 || fail "the title did not come back"
+  wait_colour 72 303 52 84 128 || fail "the title did not come back"  # its load button
   sleep 1
 }
 backdrop="30 650 18 26 38"  # the slot screens' backdrop, left of the list
@@ -119,7 +120,7 @@ run 120
 sleep 1.5
 x "shot $work/c.ppm"
 to_title
-x "click 705 282"  # the title's load button
+x "press 278 424"  # the title's load button (frame coordinates)
 wait_colour $backdrop || fail "the title's load button did not open the load screen"
 wait_colour 1150 500 44 58 78 || fail "the load screen shows no second row"
 sleep 1
