@@ -15,6 +15,7 @@
 #include "engine/engine_main.h"
 #include "engine/headless_runner.h"
 #include "menus/ui_saveload.h"
+#include "menus/ui_title.h"
 #include "saves/save_fixtures.h"
 #include "state/backlog.h"
 #include "state/save_data_file.h"
@@ -42,10 +43,15 @@ struct Game {
         o.maxFrames = 200000;
         o.choices = {1};
         SessionDevices devices;
-        devices.interactive = true;  // nobody clicks: the story stays on its line
+        devices.interactive = true;  // nobody clicks but the bench: the story stays on its line
         session = std::make_unique<HeadlessSession>(o, [this](const std::string& l) { lines.push_back(l); },
                                                     std::move(devices));
+        // The reader presses the title's "continue" (a new game), then lets the lines come.
+        bool continued = false;
         while (lines.size() < upTo && !session->Step()) {
+            UITitle* title = session->objects().title;
+            if (!continued && title && e().lateLoadDone() && session->objects().uiflow->top() == session->objects().titleMenu)
+                continued = title->Press("continue");
         }
         for (int i = 0; i < 30; ++i) session->Step();
     }

@@ -37,10 +37,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The sample played with the test as the reader: it clicks each line once it is whole.
+// The sample played with the test as the reader: it presses the title's continue and clicks each
+// line once it is whole.
 struct Reader {
     std::vector<std::string> lines;
     std::unique_ptr<HeadlessSession> session;
+    bool continued = false;
 
     explicit Reader(const fs::path& saveDir) {
         RunOptions options;
@@ -67,6 +69,10 @@ struct Reader {
             ASSERT_LT(guard, 30000) << "the story stopped at " << lines.size() << " lines";
             ASSERT_FALSE(session->Step().has_value()) << session->message();
             if (!lines.empty()) engine().prefs->textSpeed.value = 100;
+            // The title comes first: the reader presses its "continue" (a new game).
+            UITitle* title = session->objects().title;
+            if (lines.empty() && !continued && engine().lateLoadDone() && flow().top() == flow().titleMenu && title)
+                continued = title->Press("continue");
             if (flow().advOnTop() && !adv().advtext().empty() && adv().textFullyShown()) engine().UserInputClick();
         }
         Frames(30);
