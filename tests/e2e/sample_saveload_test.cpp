@@ -22,6 +22,7 @@
 #include "menus/ui_title.h"
 #include "platform/render.h"
 #include "platform/transform.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/pointer_events.h"
 #include "platform/widgets.h"
 #include "prefs/engine_prefs.h"
@@ -251,6 +252,16 @@ TEST_F(SampleSaveLoad, QuickSaveRowsAreListedButNeverSavedIntoAndNewSlotsSkipThe
     EXPECT_FLOAT_EQ(load.items[24].canvasgrp->alpha, 1.0f);
     EXPECT_FLOAT_EQ(load.items[26].canvasgrp->alpha, 0.5f);
     EXPECT_FALSE(load.items[26].delbtn->activeSelf());
+    // The wheel over the list scrolls it a row a notch (up from the end, where the new slot was).
+    platform::EventSystem& events = *r.session->objects().eventSystem;
+    events.SetPointer(platform::Vector2(960, 460), false);
+    r.Frames(1);
+    const float top = load.saveArea->Offset();
+    ASSERT_GT(top, UILoadSave::kRowStep);
+    events.AddScroll(1.0f);
+    r.Frames(1);
+    EXPECT_FLOAT_EQ(load.saveArea->Offset(), top - UILoadSave::kRowStep);
+    EXPECT_EQ(r.flow().top(), r.flow().saveui) << "the wheel is the list's, not the backlog's";
 }
 
 TEST_F(SampleSaveLoad, LoadInGameAsksAndFromTheTitleDoesNot) {
