@@ -20,6 +20,7 @@
 #include "engine/run_options.h"
 #include "menus/ui_saveload.h"
 #include "menus/ui_title.h"
+#include "platform/input_state.h"
 #include "platform/render.h"
 #include "platform/transform.h"
 #include "platform/ui/event_system.h"
@@ -29,6 +30,7 @@
 #include "screens/ui_adv.h"
 #include "state/backlog.h"
 #include "state/save_data_file.h"
+#include "ui/input_manager.h"
 #include "ui/scroll_helpers.h"
 #include "ui/ui_confirm.h"
 #include "ui/ui_flow.h"
@@ -262,6 +264,36 @@ TEST_F(SampleSaveLoad, QuickSaveRowsAreListedButNeverSavedIntoAndNewSlotsSkipThe
     r.Frames(1);
     EXPECT_FLOAT_EQ(load.saveArea->Offset(), top - UILoadSave::kRowStep);
     EXPECT_EQ(r.flow().top(), r.flow().saveui) << "the wheel is the list's, not the backlog's";
+}
+
+TEST_F(SampleSaveLoad, PageKeysKeepTheOnePageAndWithShiftSwitchBetweenTheScreens) {
+    Reader r(dir);
+    r.ReadTo(2);
+    platform::InputState keys;
+    InputManager::SetInput(&keys);
+    const auto press = [&](std::vector<std::string> held) {
+        keys.BeginFrame();
+        for (const std::string& k : held) keys.KeyDown(k);
+        r.Frames(1);
+        keys.BeginFrame();
+        for (const std::string& k : held) keys.KeyUp(k);
+        r.Frames(10);
+    };
+    r.flow().OpenSaveMenu();
+    r.Frames(20);
+    UISave& save = r.Screen<UISave>();
+    UILoad& load = r.Screen<UILoad>();
+    press({"Page Down"});
+    press({"Page Up"});
+    EXPECT_TRUE(save.isActiveAndEnabled());
+    EXPECT_EQ(save.page, 0);
+    press({"Left Shift", "Page Down"});  // the next screen: the load screen
+    EXPECT_TRUE(load.isActiveAndEnabled());
+    EXPECT_FALSE(save.enabled());
+    EXPECT_EQ(r.flow().top(), r.flow().saveui);
+    press({"Right Shift", "Page Up"});  // the previous one: the save screen (in game)
+    EXPECT_TRUE(save.isActiveAndEnabled());
+    InputManager::SetInput(nullptr);
 }
 
 TEST_F(SampleSaveLoad, LoadInGameAsksAndFromTheTitleDoesNot) {
