@@ -540,6 +540,7 @@ void UILoadSave::DeleteRow(std::int32_t selectedIdx, std::function<void()> done)
     if (!AllowAction(item.present, selectedIdx)) return;
     const auto remove = [this, selectedIdx, done = std::move(done)] {
         DoDeleteFile(selectedIdx);
+        if (!isActiveAndEnabled()) return;  // closed while it asked: the next opening lists it
         RefreshUI();
         if (done) done();
     };

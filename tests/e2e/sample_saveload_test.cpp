@@ -264,6 +264,12 @@ TEST_F(SampleSaveLoad, QuickSaveRowsAreListedButNeverSavedIntoAndNewSlotsSkipThe
     r.Frames(1);
     EXPECT_FLOAT_EQ(load.saveArea->Offset(), top - UILoadSave::kRowStep);
     EXPECT_EQ(r.flow().top(), r.flow().saveui) << "the wheel is the list's, not the backlog's";
+    // Once slot 99 exists no slot can be added.
+    ASSERT_TRUE(r.saves().SaveFile(99));
+    load.OpenSaveMenu();
+    ASSERT_TRUE(save.isActiveAndEnabled());
+    EXPECT_EQ(save.items.size(), 100u);
+    EXPECT_FALSE(save.newSlotButton->IsInteractable());
 }
 
 TEST_F(SampleSaveLoad, PageKeysKeepTheOnePageAndWithShiftSwitchBetweenTheScreens) {
