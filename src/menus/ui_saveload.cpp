@@ -84,7 +84,7 @@ SlotScreenDefinition& ReadScreenDefinition(GameObject& screen) {
         GameObject* o = screen.Find(path);
         if (!o || !o->GetComponent<platform::Button>()) return;
         UIDefine::AssignBtnAction(*o, std::move(action));
-        UIDefine::AssignSfx(*o, std::string(sound));
+        if (!sound.empty()) UIDefine::AssignSfx(*o, std::string(sound));
     };
     GameObject* s = &screen;
     bind("Background/Save", "ok1", [s] {
@@ -93,6 +93,7 @@ SlotScreenDefinition& ReadScreenDefinition(GameObject& screen) {
     bind("Background/Load", "ok1", [s] {
         if (auto* save = s->GetComponent<UISave>(); save && save->enabled()) save->OpenLoadMenu();
     });
+    // The back button's sound is the screen stack's own ("cancel").
     bind("Background/close", "", [s] {
         for (UILoadSave* c : s->GetComponents<UILoadSave>())
             if (c->isActiveAndEnabled()) {
