@@ -35,6 +35,7 @@ public:
     SlotScreenDefinition() = default;
     SlotScreenDefinition(const SlotScreenDefinition&) : platform::Component() {}
     std::unique_ptr<UIDefine> uid;
+    platform::Connection languageChanged;
 };
 
 bool IsQuickSlot(std::int32_t slot) {
@@ -59,6 +60,19 @@ T* ComponentAt(const GameObject& root, std::string_view path) {
 void SetSprite(GameObject* o, const std::shared_ptr<platform::Sprite>& sprite) {
     if (!o || !sprite) return;
     if (auto* image = o->GetComponent<platform::Image>()) image->sprite = sprite;
+}
+
+void ApplyRowPictures(GameObject& screen, const SlotScreenDefinition& holder) {
+    if (!holder.uid) return;
+    const UIDefine& d = *holder.uid;
+    for (UILoadSave* c : screen.GetComponents<UILoadSave>()) {
+        GameObject* row = c->rowTemplate.get();
+        if (!row) continue;
+        SetSprite(row->Find("frame"), d.LabelSprite("slot"));
+        SetSprite(row->Find("delete"), d.LabelSprite("delete"));
+        SetSprite(row->Find("frame/thumb/empty"), d.LabelSprite("empty"));
+    }
+    SetSprite(screen.Find("SlotView/Viewport/DataSlots/NewSlot"), d.LabelSprite("newslot"));
 }
 
 // Reads the definition once and binds the buttons that both screens share; each click goes to the
@@ -104,18 +118,10 @@ SlotScreenDefinition& ReadScreenDefinition(GameObject& screen) {
     bind("SlotView/Viewport/DataSlots/NewSlot", "ok1", [s] {
         if (auto* save = s->GetComponent<UISave>(); save && save->isActiveAndEnabled()) save->AddNewSlot();
     });
-    // The rows' pictures go onto the template, so every row made from it has them.
-    if (holder.uid) {
-        UIDefine& d = *holder.uid;
-        for (UILoadSave* c : screen.GetComponents<UILoadSave>()) {
-            GameObject* row = c->rowTemplate.get();
-            if (!row) continue;
-            SetSprite(row->Find("frame"), d.LabelSprite("slot"));
-            SetSprite(row->Find("delete"), d.LabelSprite("delete"));
-            SetSprite(row->Find("frame/thumb/empty"), d.LabelSprite("empty"));
-        }
-        SetSprite(screen.Find("SlotView/Viewport/DataSlots/NewSlot"), d.LabelSprite("newslot"));
-    }
+    // The rows' pictures go onto the template, so every row made from it has them; again after a
+    // language change has reloaded the definition's pictures.
+    ApplyRowPictures(screen, holder);
+    holder.languageChanged = UIEnvironment::LanguageChanged.Connect([s, h = &holder] { ApplyRowPictures(*s, *h); });
     return holder;
 }
 
