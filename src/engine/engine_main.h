@@ -75,6 +75,7 @@ class SaveDataFile;
 class EngineTitleHost;
 class EngineMusicHost;
 class EngineEpisodeHost;
+class EngineSaveLoadHost;
 class ScreenExpose;
 class ScriptOps;
 class UIAdvMode;
@@ -315,6 +316,7 @@ class EngineMain : public platform::Component {
     std::unique_ptr<EngineTitleHost> titleHost_;
     std::unique_ptr<EngineMusicHost> musicHost_;
     std::unique_ptr<EngineEpisodeHost> episodeHost_;
+    std::unique_ptr<EngineSaveLoadHost> saveLoadHost_;
     std::string defaultprefs;
     std::unique_ptr<EnginePrefs> prefs;
     platform::SysPause* syspause = nullptr;
