@@ -15,6 +15,7 @@
 #include "core/utf8.h"
 #include "engine/engine_bridge.h"
 #include "engine/engine_title.h"
+#include "engine/engine_overlays.h"
 #include "engine/engine_command_host.h"
 #include "media/assets/asset_cache.h"
 #include "engine/engine_prefetch.h"
@@ -349,6 +350,8 @@ void EngineMain::BuildEnvironment() {
     // The title screen reads its definition when it first shows.
     titleHost_ = std::make_unique<EngineTitleHost>(*this);
     UITitle::SetHost(titleHost_.get());
+    overlayHost_ = std::make_unique<EngineOverlayHost>(*this);
+    UIAdvMode::SetHost(overlayHost_.get());
     // The chapter card's and the tips' pictures, from the game's files (none when missing).
     const auto loadPicture = [](const std::string& name) -> std::shared_ptr<platform::Sprite> {
         ImageData picture;
@@ -527,6 +530,8 @@ void EngineMain::Teardown() noexcept {
         flow->SetHost(nullptr);
     if (titleHost_ && UITitle::host() == titleHost_.get())
         UITitle::SetHost(nullptr);
+    if (overlayHost_ && UIAdvMode::host() == overlayHost_.get())
+        UIAdvMode::SetHost(nullptr);
     UIEnvironment::frameCount = nullptr;
     UIEnvironment::cutouts = nullptr;
     if (UIAdv* adv = advHandle_.get())
