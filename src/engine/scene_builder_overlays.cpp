@@ -33,7 +33,8 @@ void BuildOverlays(platform::Scene& scene, SceneObjects& s, GameObject& uiArea) 
     holder.SetSizeDelta(Vector2(0.0f, 0.0f));
     s.advModeHolder->SetLayer(kUILayer);
     s.advModeHolder->AddComponent<platform::CanvasGroup>();
-    s.advModeGrp = &CornerPlaced(scene, "AdvModeGrp", s.advModeHolder, Vector2(1280.0f, 70.0f));
+    // The bar's definition lays its buttons out in the 1920 x 1080 frame, along the frame's top.
+    s.advModeGrp = &CornerPlaced(scene, "AdvModeGrp", s.advModeHolder, Vector2(1920.0f, 1080.0f));
     s.advModeGrp->rectTransform()->SetLayoutLocalPosition(
         platform::Vector3(UIAdvMode::kHiddenPos.x, UIAdvMode::kHiddenPos.y, 1.0f));
     s.advmode = &s.advModeGrp->AddComponent<UIAdvMode>();

@@ -11,10 +11,11 @@ class Scene;
 
 struct SceneObjects;
 
-// "AdvMode" (the panel's canvas, with a canvas group) > "AdvModeGrp" (the bar, 1280 x 70, its
-// top-left corner its local position), and "SysMenuGrp" (canvas and bar: the 1920 x 1080 frame,
-// its top-left corner its local position, the menu's buttons in its right 584 pixels). Their
-// buttons come from their definition files when they first show.
+// "AdvMode" (the panel's canvas, with a canvas group) > "AdvModeGrp" (the bar: a 1920 x 1080
+// frame whose top-left corner is its local position, the bar in its top 70 rows, 1280 wide), and
+// "SysMenuGrp" (canvas and bar: the 1920 x 1080 frame, its top-left corner its local position,
+// the menu's buttons in its right 584 pixels). Their buttons come from their definition files
+// when they first show.
 void BuildOverlays(platform::Scene& scene, SceneObjects& s, platform::GameObject& uiArea);
 
 }  // namespace bramble
