@@ -33,25 +33,6 @@ fail() {
 lines() { wc -l <"$work/out.txt"; }
 x() { DISPLAY=":$display" "$reader" do "$@"; }
 shot() { [ -n "$shots" ] && x "shot $shots/$1.ppm"; }
-# Waits up to 10 s until the point $1 shows the colour $2 (or, with "not", any other colour than $3).
-point_is() {
-  local at=$1
-  shift
-  for _ in $(seq 1 40); do
-    local now
-    now=$(x "pixel $at")
-    if [ "$1" = not ]; then [ "$now" != "$2" ] && return 0; else [ "$now" = "$1" ] && return 0; fi
-    sleep 0.25
-  done
-  return 1
-}
-lines_above() {
-  for _ in $(seq 1 "${2:-40}"); do
-    [ "$(lines)" -gt "$1" ] && return 0
-    sleep 0.25
-  done
-  return 1
-}
 
 sleep 2
 read -r w h < <(x size)
