@@ -408,7 +408,7 @@ void UISysMenu::SetActive(bool show) {
         } else {
             self.SetActive(true);
         }
-        openedThisFrame_ = true;
+        closeGuard_ = 2;
         if (self.activeInHierarchy()) StartTask(After(0.1f, ShowSelectedLook));
         Slide(self, "mv_sidebar", kHiddenPos, kShownPos, kSlideTime);
         // Keys other than the arrows left and right and Escape stay with the menu.
@@ -436,13 +436,13 @@ void UISysMenu::Update() {
         SetActive(false);
         return;
     }
-    // The press that opened the menu does not close it in the same frame.
-    if (openedThisFrame_) return;
+    // The press that opened the menu does not close it.
+    if (closeGuard_ > 0) return;
     if (PadMap::GetButtonByAction(PadMap::Action::Option, true) || RightButtonReleased()) SetActive(false);
 }
 
 void UISysMenu::LateUpdate() {
-    openedThisFrame_ = false;
+    if (closeGuard_ > 0) --closeGuard_;
     if (!uid_ || !visible) return;
     ContainFocus::CheckFocus(*uid_, gameObject(), Element(defselobj));
 }

@@ -188,7 +188,9 @@ private:
     bool initialised_ = false;
     std::unique_ptr<UIDefine> uid_;
     UIFlow* uiflow_ = nullptr;
-    bool openedThisFrame_ = false;
+    // Frames left before the pad and the right button may close the menu: the press that opened
+    // it is still reported to updates that run before the pad's in the next frame.
+    int closeGuard_ = 0;
 };
 
 }  // namespace bramble

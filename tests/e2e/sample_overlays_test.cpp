@@ -12,9 +12,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "engine/engine_main.h"
 #include "engine/headless_runner.h"
 #include "engine/run_options.h"
@@ -31,6 +33,7 @@
 #include "script/script_bramble.h"
 #include "state/save_data_file.h"
 #include "ui/input_manager.h"
+#include "ui/pad_map.h"
 #include "ui/ui_confirm.h"
 #include "ui/ui_define.h"
 #include "ui/ui_flow.h"
@@ -410,6 +413,70 @@ TEST_F(SampleOverlays, TheTitleFromTheSideMenuAsksAndAutosaves) {
     EXPECT_EQ(flow.mode, UIFlow::RunState::title);
     EXPECT_EQ(std::count(flow.stack().begin(), flow.stack().end(), &menu.gameObject()), 0);
     EXPECT_FALSE(menu.visible);
+}
+
+TEST_F(SampleOverlays, SceneJumpsVoiceReplayAndTheBookmarksOpener) {
+    OverlayRun run(dir);
+    run.ReadTo(2);
+    EngineMain& e = run.engine();
+    // The voice of the line plays again from its start.
+    AudioChannel& voice = *e.achannels[2];
+    ASSERT_TRUE(voice.targetActive) << "the sample's second line is voiced";
+    run.OpenPanel();
+    run.Frames(20);
+    const float played = voice.pos();
+    ASSERT_GT(played, 0.2f);
+    ASSERT_TRUE(run.panel().Press("voice"));
+    run.Frames(2);
+    EXPECT_LT(voice.pos(), played);
+    EXPECT_TRUE(voice.targetActive);
+    // The bookmark screen is described nowhere: its opener says so once and nothing opens.
+    {
+        log::Capture capture;
+        run.OpenPanel();
+        ASSERT_TRUE(run.panel().Press("bookmark"));
+        EXPECT_TRUE(capture.contains("voice-bookmark screen"));
+        EXPECT_EQ(run.flow().top(), run.flow().adv);
+    }
+    // The next scene is the chapter "1-2"; the previous one from there the prologue again.
+    run.OpenPanel();
+    ASSERT_TRUE(run.panel().Press("nextscene"));
+    run.Frames(5);
+    EXPECT_EQ(e.actscr->chaptername, "1-2");
+    run.ReadTo(run.lines.size() + 1);
+    run.OpenPanel();
+    ASSERT_TRUE(run.panel().Press("prevscene"));
+    run.Frames(5);
+    EXPECT_EQ(e.actscr->chaptername, "prologue");
+}
+
+TEST_F(SampleOverlays, ThePadOpensAndClosesBoth) {
+    OverlayRun run(dir);
+    run.ReadTo(1);
+    std::set<std::int32_t> down;
+    PadMap::SetJoystickSource([&down](std::int32_t b) { return down.count(b) > 0; });
+    const auto tap = [&](std::int32_t button) {
+        down.insert(button);
+        run.Frames(1);
+        down.erase(button);
+        run.Frames(4);
+    };
+    constexpr std::int32_t kOption = 3;  // the Y button
+    // Option opens the side menu and leaves it open in the frame it opened; Option again closes it.
+    tap(kOption);
+    EXPECT_TRUE(run.menu().visible);
+    run.Frames(30);
+    EXPECT_TRUE(run.menu().visible);
+    tap(kOption);
+    EXPECT_FALSE(run.menu().visible);
+    run.Frames(30);
+    // Up slides the mode panel in, Down out.
+    tap(PadMap::kDpadUp);
+    EXPECT_TRUE(run.panel().visible);
+    run.Frames(30);
+    tap(PadMap::kDpadDown);
+    EXPECT_FALSE(run.panel().visible);
+    PadMap::SetJoystickSource(nullptr);
 }
 
 }  // namespace
