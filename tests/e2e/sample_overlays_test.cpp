@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,6 +79,7 @@ struct OverlayRun {
         for (int i = 0; i < 20000; ++i) {
             if (lines.size() >= count && adv().textFullyShown() && !adv().advtext().empty()) return;
             ASSERT_FALSE(session->Step().has_value()) << session->message();
+            if (lines.empty()) session->PressOnTitle("continue");  // as the reader does
             if (lines.size() < count && !adv().advtext().empty() && adv().textFullyShown())
                 engine().UserInputClick();
         }
@@ -401,16 +401,15 @@ TEST_F(SampleOverlays, TheTitleFromTheSideMenuAsksAndAutosaves) {
     EXPECT_TRUE(menu.visible);
     EXPECT_EQ(flow.mode, UIFlow::RunState::game);
     EXPECT_FALSE(run.engine().savedata->ExistFileIdx(SaveDataFile::kAutosaveSlot));
-    // Yes: the play so far is autosaved and the story goes back to the title (where a run of the
-    // sample ends), the menu gone from the stack.
+    // Yes: the play so far is autosaved and the title comes, the menu gone from the stack.
     ASSERT_TRUE(menu.Press("title"));
-    for (int i = 0; i < 30 && !flow.sysConfirm->activeInHierarchy(); ++i) run.Frames(1);
-    flow.sysConfirm->GetComponentInChildren<UIConfirm>(true)->ChoiceClick(1);
-    std::optional<int> ended;
-    for (int i = 0; i < 600 && !ended; ++i) ended = run.session->Step();
-    EXPECT_EQ(ended.value_or(-1), kExitStoryEnded) << run.session->message();
+    run.AnswerPrompt(1);
+    for (int i = 0; i < 300 && flow.top() != flow.titleMenu; ++i) run.Frames(1);
     EXPECT_TRUE(run.engine().savedata->ExistFileIdx(SaveDataFile::kAutosaveSlot));
     EXPECT_EQ(flow.mode, UIFlow::RunState::title);
+    EXPECT_EQ(flow.top(), flow.titleMenu);
+    EXPECT_EQ(flow.depth(), 1u);
+    EXPECT_FALSE(menu.visible);
     EXPECT_EQ(std::count(flow.stack().begin(), flow.stack().end(), &menu.gameObject()), 0);
     EXPECT_FALSE(menu.visible);
 }
