@@ -475,6 +475,21 @@ TEST_F(SampleOverlays, ThePadOpensAndClosesBoth) {
     run.Frames(30);
     tap(PadMap::kDpadDown);
     EXPECT_FALSE(run.panel().visible);
+    // Enter held on the panel's selected skip button skips read lines (and every line with
+    // holdSkipAll on).
+    run.engine().prefs->holdSkipAll.value = true;
+    tap(PadMap::kDpadUp);
+    run.Frames(30);
+    platform::EventSystem::current()->SetSelectedGameObject(run.panel().Element("skip"));
+    const std::size_t before = run.lines.size();
+    constexpr std::int32_t kEnter = 1;  // the B button
+    down.insert(kEnter);
+    for (int i = 0; i < 200 && run.lines.size() < before + 2; ++i) {
+        platform::EventSystem::current()->SetSelectedGameObject(run.panel().Element("skip"));
+        run.Frames(1);
+    }
+    down.erase(kEnter);
+    EXPECT_GE(run.lines.size(), before + 2) << "held Enter on the skip button skipped";
     PadMap::SetJoystickSource(nullptr);
 }
 
