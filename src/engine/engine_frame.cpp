@@ -152,9 +152,10 @@ void EngineMain::InputHandling() {
         return;
     }
     if (advmode->visible && PadMap::GetButtonByAction(PadMap::Action::Enter, false)) {
-        // The selection is the UI's own (the engine's field is never set).
+        // The UI's selection when it has one, else the engine's own field.
         const platform::EventSystem* es = platform::EventSystem::current();
-        const platform::GameObject* selected = es ? es->currentSelectedGameObject() : selectedObject;
+        const platform::GameObject* selected =
+            es && es->currentSelectedGameObject() ? es->currentSelectedGameObject() : selectedObject;
         if (selected && selected->name() == "skip" &&
             (actscr->lineHasRead || prefs->holdSkipAll.value)) {
             timerAutoWait.reset();
