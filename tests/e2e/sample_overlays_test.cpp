@@ -149,6 +149,12 @@ TEST_F(SampleOverlays, ThePanelSlidesInOnceAndOutAndItsCanvasGoes) {
     EXPECT_FLOAT_EQ(LocalY(bar), 610.0f);
     // Volume adjust is not offered: nothing happens, nothing is thrown.
     EXPECT_NO_THROW(run.panel().AdjustVolume());
+    // The previous line on the first one: there is none to go back to, nothing happens.
+    run.OpenPanel();
+    ASSERT_TRUE(run.panel().Press("prevtxt"));
+    run.Frames(60);
+    EXPECT_EQ(run.lines.size(), 1u);
+    EXPECT_TRUE(run.panel().visible);
 }
 
 TEST_F(SampleOverlays, EveryPanelButtonActsAndSlidesTheOthersOut) {
@@ -437,6 +443,19 @@ TEST_F(SampleOverlays, SceneJumpsVoiceReplayAndTheBookmarksOpener) {
         EXPECT_TRUE(capture.contains("voice-bookmark screen"));
         EXPECT_EQ(run.flow().top(), run.flow().adv);
     }
+    // The side menu's voice buttons while the voice is meant to play: the replay, the bookmarks'
+    // opener.
+    run.menu().ShowSysMenu();
+    run.Frames(30);
+    const float again = voice.pos();
+    ASSERT_TRUE(run.menu().Press("playvoice"));
+    run.Frames(2);
+    EXPECT_LT(voice.pos(), again);
+    // (The opener said so once already, from the panel: nothing opens, the menu stays.)
+    ASSERT_TRUE(run.menu().Press("savevoice"));
+    EXPECT_EQ(run.flow().top(), &run.menu().gameObject());
+    run.menu().SetActive(false);
+    run.Frames(30);
     // The next scene is the chapter "1-2"; the previous one from there the prologue again.
     run.OpenPanel();
     ASSERT_TRUE(run.panel().Press("nextscene"));
