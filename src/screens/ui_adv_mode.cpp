@@ -13,6 +13,7 @@
 #include "platform/transform.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/event_trigger.h"
+#include "platform/ui/pointer_events.h"
 #include "platform/widgets.h"
 #include "ui/input_manager.h"
 #include "ui/pad_map.h"
@@ -122,6 +123,20 @@ bool PressElement(const UIDefine* uid, std::string_view name) {
 
 void SetInteractable(platform::Button* b, bool on) {
     if (b && b->interactable() != on) b->SetInteractable(on);
+}
+
+// The pad moves the selection along the overlay's buttons (left and right on the bar, up and down
+// in the menu) and Enter presses the selected one.
+void PadNavigate(bool horizontal) {
+    platform::EventSystem* es = Events();
+    if (!es) return;
+    using Pad = PadMap::PadButton;
+    using Move = platform::MoveDirection;
+    const std::pair<Pad, Move> moves[2] = {horizontal ? std::pair{Pad::Left, Move::Left} : std::pair{Pad::Up, Move::Up},
+                                           horizontal ? std::pair{Pad::Right, Move::Right} : std::pair{Pad::Down, Move::Down}};
+    for (const auto& [button, move] : moves)
+        if (PadMap::GetButton(button, true)) es->Navigate(move);
+    if (PadMap::GetButtonByAction(PadMap::Action::Enter, true)) es->Submit();
 }
 
 bool BacklogOnTop(const UIFlow* flow) { return flow && flow->backlog && flow->top() == flow->backlog; }
@@ -279,6 +294,8 @@ void UIAdvMode::Update() {
         SetActive(false);
     } else if (PadMap::GetButton(PadMap::PadButton::Down, true)) {
         SetActive(false);
+    } else {
+        PadNavigate(true);
     }
 }
 
@@ -438,7 +455,11 @@ void UISysMenu::Update() {
     }
     // The press that opened the menu does not close it.
     if (closeGuard_ > 0) return;
-    if (PadMap::GetButtonByAction(PadMap::Action::Option, true) || RightButtonReleased()) SetActive(false);
+    if (PadMap::GetButtonByAction(PadMap::Action::Option, true) || RightButtonReleased()) {
+        SetActive(false);
+    } else {
+        PadNavigate(false);
+    }
 }
 
 void UISysMenu::LateUpdate() {

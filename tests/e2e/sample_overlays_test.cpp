@@ -494,6 +494,28 @@ TEST_F(SampleOverlays, ThePadOpensAndClosesBoth) {
     run.Frames(30);
     tap(PadMap::kDpadDown);
     EXPECT_FALSE(run.panel().visible);
+    // The pad walks the bar's buttons and presses the selected one: from the backlog button
+    // (selected at first) right to auto.
+    tap(PadMap::kDpadUp);
+    run.Frames(30);
+    ASSERT_EQ(platform::EventSystem::current()->currentSelectedGameObject(), run.panel().Element("backlog"));
+    tap(PadMap::kDpadRight);
+    EXPECT_EQ(platform::EventSystem::current()->currentSelectedGameObject(), run.panel().Element("auto"));
+    constexpr std::int32_t kEnter = 1;  // the B button
+    tap(kEnter);
+    EXPECT_TRUE(run.engine().autoMode);
+    EXPECT_FALSE(run.panel().visible);
+    run.engine().SetAutoMode(false);
+    run.Frames(30);
+    // In the side menu, down from "save" to "load", which opens the load screen.
+    tap(kOption);
+    run.Frames(30);
+    tap(PadMap::kDpadDown);
+    EXPECT_EQ(platform::EventSystem::current()->currentSelectedGameObject(), run.menu().Element("load"));
+    tap(kEnter);
+    EXPECT_EQ(run.flow().top(), run.flow().loadui);
+    run.flow().ReturnScreen(false);
+    run.Frames(30);
     // Enter held on the panel's selected skip button skips read lines (and every line with
     // holdSkipAll on).
     run.engine().prefs->holdSkipAll.value = true;
@@ -501,7 +523,6 @@ TEST_F(SampleOverlays, ThePadOpensAndClosesBoth) {
     run.Frames(30);
     platform::EventSystem::current()->SetSelectedGameObject(run.panel().Element("skip"));
     const std::size_t before = run.lines.size();
-    constexpr std::int32_t kEnter = 1;  // the B button
     down.insert(kEnter);
     for (int i = 0; i < 200 && run.lines.size() < before + 2; ++i) {
         platform::EventSystem::current()->SetSelectedGameObject(run.panel().Element("skip"));
