@@ -15,6 +15,7 @@
 #include "core/utf8.h"
 #include "engine/engine_bridge.h"
 #include "engine/engine_title.h"
+#include "engine/engine_overlays.h"
 #include "engine/engine_musicep.h"
 #include "engine/engine_saveload.h"
 #include "engine/engine_command_host.h"
@@ -352,6 +353,8 @@ void EngineMain::BuildEnvironment() {
     // The title screen reads its definition when it first shows.
     titleHost_ = std::make_unique<EngineTitleHost>(*this);
     UITitle::SetHost(titleHost_.get());
+    overlayHost_ = std::make_unique<EngineOverlayHost>(*this);
+    UIAdvMode::SetHost(overlayHost_.get());
     // The music gallery and the episode select read theirs when they first open.
     musicHost_ = std::make_unique<EngineMusicHost>(*this);
     TrackChanger::SetHost(musicHost_.get());
@@ -537,6 +540,8 @@ void EngineMain::Teardown() noexcept {
         flow->SetHost(nullptr);
     if (titleHost_ && UITitle::host() == titleHost_.get())
         UITitle::SetHost(nullptr);
+    if (overlayHost_ && UIAdvMode::host() == overlayHost_.get())
+        UIAdvMode::SetHost(nullptr);
     if (musicHost_ && TrackChanger::host() == musicHost_.get())
         TrackChanger::SetHost(nullptr);
     if (episodeHost_ && UIEpisodeList::host() == episodeHost_.get())
