@@ -13,6 +13,7 @@
 #include "media/image/imaging.h"
 #include "media/image/light_entry.h"
 #include "media/image/screen_effects.h"
+#include "menus/ui_gallery.h"
 #include "menus/ui_title.h"
 #include "platform/app_services.h"
 #include "platform/render.h"
@@ -248,6 +249,13 @@ void EngineBridge::ShowReplayGallery() {
     if (e_.uiflow && e_.uiflow->galleryReplay) {
         if (auto* gallery = e_.uiflow->galleryReplay->GetComponent<UIGallery>())
             gallery->ShowReplayGallery();
+    }
+}
+
+void EngineBridge::ShowCgGallery(bool reset) {
+    if (e_.uiflow && e_.uiflow->galleryCg) {
+        if (auto* gallery = e_.uiflow->galleryCg->GetComponent<UIGallery>())
+            gallery->ShowCgGallery(reset);
     }
 }
 

@@ -101,6 +101,7 @@ class EngineBridge final : public ScriptEnginePort,
     void HideTextWindow(bool forced, bool fade) override;
     void ShowTitleMenu() override;
     void ShowReplayGallery() override;
+    void ShowCgGallery(bool reset) override;
     void OpenModePanel(bool show) override;
     void OpenSysMenu(bool show) override;
     void QuickLoad() override;

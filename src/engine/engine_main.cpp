@@ -37,6 +37,7 @@
 #include "media/video/video.h"
 #include "menus/ui_config.h"
 #include "menus/ui_title.h"
+#include "engine/engine_gallery.h"
 #include "platform/app_services.h"
 #include "platform/asset_pack.h"
 #include "platform/packaged_assets.h"
@@ -349,6 +350,8 @@ void EngineMain::BuildEnvironment() {
     // The title screen reads its definition when it first shows.
     titleHost_ = std::make_unique<EngineTitleHost>(*this);
     UITitle::SetHost(titleHost_.get());
+    galleryHost_ = std::make_unique<EngineGalleryHost>(*this);
+    UIGallery::SetHost(galleryHost_.get());
     // The chapter card's and the tips' pictures, from the game's files (none when missing).
     const auto loadPicture = [](const std::string& name) -> std::shared_ptr<platform::Sprite> {
         ImageData picture;
@@ -527,6 +530,8 @@ void EngineMain::Teardown() noexcept {
         flow->SetHost(nullptr);
     if (titleHost_ && UITitle::host() == titleHost_.get())
         UITitle::SetHost(nullptr);
+    if (galleryHost_ && UIGallery::host() == galleryHost_.get())
+        UIGallery::SetHost(nullptr);
     UIEnvironment::frameCount = nullptr;
     UIEnvironment::cutouts = nullptr;
     if (UIAdv* adv = advHandle_.get())

@@ -14,6 +14,7 @@
 #include "menus/help_text.h"
 #include "menus/ui_config.h"
 #include "menus/ui_flowchart.h"
+#include "menus/ui_gallery.h"
 #include "menus/ui_title.h"
 #include "platform/async.h"
 #include "platform/render.h"
@@ -330,7 +331,6 @@ SceneObjects BuildScene(platform::Scene& scene) {
     s.titleMenu = &Screen(scene, "TitleMenu", uiArea);
     s.title = &s.titleMenu->AddComponent<UITitle>();
     s.galleryReplay = &Screen(scene, "GalleryReplay", uiArea);
-    s.gallery = &s.galleryReplay->AddComponent<UIGallery>();
 
     // The configuration window and its page with one control per setting option.
     s.sysConfig = &Screen(scene, "SysConfig", uiArea);
@@ -363,6 +363,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
     flow.sysConfirm = &Screen(scene, "SysConfirm", uiArea);
     BuildConfirmDialog(scene, *flow.sysConfirm, flow);
     flow.galleryCg = &Screen(scene, "GalleryCG", uiArea);
+    std::tie(s.galleryCgView, s.gallery) = BuildGalleryScreens(scene, *flow.galleryCg, *s.galleryReplay, uiArea);
     flow.galleryMusic = &Screen(scene, "GalleryMusic", uiArea);
     flow.galleryChar = &Screen(scene, "GalleryChar", uiArea);
     flow.flowchart = &Screen(scene, "Flowchart", uiArea);
