@@ -251,12 +251,16 @@ std::optional<int> HeadlessSession::Reader() {
                 return std::nullopt;
             if (!storyStarted_)
                 return Fail("the story could not start from the title");
+            // The run ends here, not through the quit: what the story unlocked and marked read is
+            // kept in the system file as a quit would keep it.
+            if (e.savedata && !e.savedata->SaveGlobalData())
+                return Fail("the system file cannot be written at the end of the story");
             result_ = kExitStoryEnded;
             return result_;
         }
         // The title after "logo": once the late start-up is done and the title screen shows,
         // the reader presses "continue" (a new game when there is no save).
-        if (e.lateLoadDone() && flow.top() == flow.titleMenu) {
+        if (e.lateLoadDone() && flow.top() == flow.titleMenu && !options_.stayAtTitle) {
             newGameStarted_ = true;
             try {
                 if (!title || !title->Press("continue")) {
