@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The CG gallery in the default 1280 x 720 window on a private Xvfb display. A headless run plays
+# the sample story to its end (it shows the seedlings' event picture and opens the extras); then
+# the window starts on the title with --stay-at-title, and a reader clicks EXTRA, sees the event
+# picture's thumbnail in the first slot, clicks it and sees the picture full screen. Points are
+# the screen's: the window sits centred on the 1600 x 900 screen (at 160, 90), and the 1920 x 1080
+# layout is drawn in it at 2/3.
+#   window_gallery_smoke.sh BRAMBLE_EXE SAMPLE_GAME_DIR X_READER_EXE
+set -uo pipefail
+exe=$1
+game=$2
+reader=$3
+work=$(mktemp -d)
+xvfb_pid=
+player=
+cleanup() {
+  [ -n "$player" ] && kill "$player" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+command -v Xvfb >/dev/null || { echo "smoke: Xvfb is not installed (tools/dev installs xvfb)"; exit 1; }
+
+timeout 120 "$exe" --headless --game "$game" --save-dir "$work/save" --choices 1 >"$work/story.txt" 2>&1 ||
+  { echo "smoke: the headless story did not end well:"; cat "$work/story.txt"; exit 1; }
+
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb 241 290 smoke
+
+DISPLAY=":$display" WAYLAND_DISPLAY= timeout 60 "$exe" --game "$game" --save-dir "$work/save" --stay-at-title \
+  --quit-after 16 >"$work/out.txt" 2>"$work/err.txt" &
+player=$!
+
+# Waits up to $2 tenths of a second for the point $1 ("X Y") to show a colour whose channel $3
+# (1 red, 2 green, 3 blue) leads the other two by 30 or more.
+wait_for() {
+  local point=$1 tenths=$2 channel=$3 rgb
+  for _ in $(seq 1 "$tenths"); do
+    rgb=$(DISPLAY=":$display" "$reader" do "pixel $point" 2>/dev/null)
+    if [ -n "$rgb" ] && echo "$rgb" | awk -v c="$channel" '{ v = $c; for (i = 1; i <= 3; i++) if (i != c && v < $i + 30) exit 1 }'; then
+      echo "$rgb"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "$rgb"
+  return 1
+}
+
+fail() {
+  echo "smoke: $1"
+  echo "--- stderr"; cat "$work/err.txt"
+  exit 1
+}
+
+# The title's EXTRA button (plate blue, left of its caption), shown once the story opened the extras.
+wait_for "755 630" 150 3 >/dev/null || fail "the title's EXTRA button did not show"
+DISPLAY=":$display" "$reader" do "click 865 644" || fail "the reader could not click"
+# The first slot: the seedlings' thumbnail (green) inside its frame.
+thumb=$(wait_for "480 290" 50 2) || fail "the first slot shows no thumbnail of the seen event picture ($thumb)"
+DISPLAY=":$display" "$reader" do "click 480 290" || fail "the reader could not click"
+# The picture full screen: a seedling's leaf.
+leaf=$(wait_for "566 476" 50 2) || fail "the event picture did not open full screen ($leaf)"
+wait "$player"
+code=$?
+player=
+[ "$code" -eq 0 ] || fail "bramble exited with $code, not 0"
+echo "smoke: the gallery showed the seen event picture's thumbnail ($thumb) and the picture ($leaf)"
