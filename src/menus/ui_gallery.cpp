@@ -267,7 +267,11 @@ void UIGallery::RefreshUI() {
         if (i >= defs_.size() || Unlocked(defs_[i])) {
             slot.grp->SetActive(false);
         } else {
-            if (slot.pic) slot.pic->sprite = nullptr;
+            // A locked slot shows its frame alone (an image without a picture would draw white).
+            if (slot.pic) {
+                slot.pic->sprite = nullptr;
+                slot.pic->SetEnabled(false);
+            }
             slot.unlock = false;
         }
     }
@@ -276,8 +280,12 @@ void UIGallery::RefreshUI() {
         if (!slot.grp) continue;
         if (Unlocked(defs_[i])) {
             std::shared_ptr<ImageData> thumb = GetSprite(defs_[i].fields[0]);
+            if (slot.pic) {
+                // A thumbnail that cannot be shown leaves the frame alone, not the last one's picture.
+                slot.pic->sprite = thumb ? thumb->sprite : nullptr;
+                slot.pic->SetEnabled(thumb != nullptr);
+            }
             if (thumb && slot.pic) {
-                slot.pic->sprite = thumb->sprite;
                 const float tw = static_cast<float>(std::max(1, thumb->width()));
                 const float th = static_cast<float>(thumb->height());
                 if (platform::RectTransform* rt = slot.pic->gameObject().rectTransform())
