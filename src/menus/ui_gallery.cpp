@@ -162,7 +162,14 @@ void UIGallery::InitUI() {
         if (platform::GameObject* parent = slotgrp_->parent())
             slotgrp_->SetSiblingIndex(static_cast<int>(parent->childCount()));
     }
-    if (platform::GameObject* tabs = uicanvas_->Find("Categories")) {
+    // The definition's parts lie under its area.
+    const auto part = [&](std::string_view name) -> platform::GameObject* {
+        if (defArea) {
+            if (platform::GameObject* o = defArea->Find(name)) return o;
+        }
+        return uicanvas_->Find(name);
+    };
+    if (platform::GameObject* tabs = part("Categories")) {
         for (std::size_t i = 0; i < categorybtn_.size(); ++i) {
             platform::GameObject* t = tabs->Find(kCategoryNames[i]);
             if (!t) continue;
@@ -173,7 +180,7 @@ void UIGallery::InitUI() {
             }));
         }
     }
-    if (platform::GameObject* back = uicanvas_->Find("back")) UIDefine::AssignBtnAction(*back, [this] { ReturnToTitleScreen(); });
+    if (platform::GameObject* back = part("back")) UIDefine::AssignBtnAction(*back, [this] { ReturnToTitleScreen(); });
 }
 
 void UIGallery::ShowCgGallery(bool reset) {

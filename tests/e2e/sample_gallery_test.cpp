@@ -23,6 +23,7 @@
 #include "menus/ui_title.h"
 #include "platform/render.h"
 #include "platform/transform.h"
+#include "platform/widgets.h"
 #include "script/run_stack.h"
 #include "script/script_bramble.h"
 #include "ui/ui_flow.h"
@@ -115,6 +116,14 @@ TEST_F(SampleGallery, UnlockStatesByCategoryBeforeAndAfterTheStory) {
         ASSERT_EQ(run.flow().top(), run.flow().galleryCg);
         UIGallery& g = run.cg();
         EXPECT_EQ(g.category, 1);
+        // The definition's tabs choose the first four categories as the reader clicks them.
+        platform::GameObject* tabs = run.flow().galleryCg->Find("DefArea/Categories");
+        ASSERT_NE(tabs, nullptr);
+        for (const auto& [tab, category] : {std::pair{"SD", 3}, std::pair{"Orimi", 2}, std::pair{"Selka", 1}}) {
+            tabs->Find(tab)->GetComponent<platform::Toggle>()->Click();
+            EXPECT_EQ(g.category, category) << tab;
+            EXPECT_FALSE(tabs->Find(tab)->GetComponent<platform::Toggle>()->interactable()) << tab;
+        }
         for (const CategoryCase& c : cases) {
             g.CharTabClick(c.category);
             EXPECT_EQ(run.Slots(g), afterStory ? c.after : c.before) << "category " << c.category << (afterStory ? " after" : " before");
@@ -126,8 +135,9 @@ TEST_F(SampleGallery, UnlockStatesByCategoryBeforeAndAfterTheStory) {
             EXPECT_FLOAT_EQ(size.x, 320.0f);
             EXPECT_FLOAT_EQ(size.y, 180.0f);
         }
-        // The replay gallery: the rain's scene, unlocked by the story.
-        run.flow().ReturnScreen(false);
+        // The replay gallery: the rain's scene, unlocked by the story. The back button leaves.
+        run.flow().galleryCg->Find("DefArea/back")->GetComponent<platform::Button>()->Click();
+        EXPECT_EQ(run.flow().top(), run.flow().titleMenu);
         run.flow().OpenGalleryReplay(false, UIFlow::TransitionType::none);
         EXPECT_EQ(run.Slots(run.replay()), afterStory ? "U--------" : "L--------");
         // A locked slot does not open.
