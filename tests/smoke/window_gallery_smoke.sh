@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The CG gallery in the default 1280 x 720 window on a private Xvfb display. A headless run plays
 # the sample story to its end (it shows the seedlings' event picture and opens the extras); then
-# the window starts on the title with --stay-at-title, and a reader clicks EXTRA, sees the event
-# picture's thumbnail in the first slot, clicks it and sees the picture full screen. Points are
-# the screen's: the window sits centred on the 1600 x 900 screen (at 160, 90), and the 1920 x 1080
-# layout is drawn in it at 2/3.
+# the window starts on the title, and a reader presses EXTRA, sees the event picture's thumbnail in
+# the first slot, presses it and sees the picture full screen. Presses are at points of the
+# 1920 x 1080 frame; the colours are read at the screen's points, the window sitting centred on the
+# 1600 x 900 screen (at 160, 90) with the frame drawn in it at 2/3.
 #   window_gallery_smoke.sh BRAMBLE_EXE SAMPLE_GAME_DIR X_READER_EXE
 set -uo pipefail
 exe=$1
@@ -28,7 +28,7 @@ timeout 120 "$exe" --headless --game "$game" --save-dir "$work/save" --choices 1
 source "$(dirname "$0")/xvfb.sh"
 start_xvfb 241 290 smoke
 
-DISPLAY=":$display" WAYLAND_DISPLAY= timeout 60 "$exe" --game "$game" --save-dir "$work/save" --stay-at-title \
+DISPLAY=":$display" WAYLAND_DISPLAY= timeout 60 "$exe" --game "$game" --save-dir "$work/save" \
   --quit-after 16 >"$work/out.txt" 2>"$work/err.txt" &
 player=$!
 
@@ -54,13 +54,12 @@ fail() {
   exit 1
 }
 
-# The title's EXTRA button (plate blue, left of its caption), shown once the story opened the extras.
-wait_for "755 630" 150 3 >/dev/null || fail "the title's EXTRA button did not show"
-DISPLAY=":$display" "$reader" do "click 865 644" || fail "the reader could not click"
-# The first slot: the seedlings' thumbnail (green) inside its frame.
+# The title's EXTRA button, the seventh of the column once the story opened the extras.
+DISPLAY=":$display" "$reader" do "press 278 832" || fail "the title's EXTRA button could not be pressed"
+# The first slot (at 480, 300 of the frame): the seedlings' thumbnail (green) inside its frame.
 thumb=$(wait_for "480 290" 50 2) || fail "the first slot shows no thumbnail of the seen event picture ($thumb)"
-DISPLAY=":$display" "$reader" do "click 480 290" || fail "the reader could not click"
-# The picture full screen: a seedling's leaf.
+DISPLAY=":$display" "$reader" do "press 480 300" || fail "the reader could not press the first slot"
+# The picture full screen: a seedling's leaf (at 609, 579 of the frame).
 leaf=$(wait_for "566 476" 50 2) || fail "the event picture did not open full screen ($leaf)"
 wait "$player"
 code=$?
