@@ -42,6 +42,8 @@ void BM_OpenCgGallery200Items(benchmark::State& state) {
     bramble::UIFlow& flow = *h.objects.uiflow;
     auto* gallery = flow.galleryCg->GetComponent<bramble::UIGallery>();
     for (auto _ : state) {
+        // The list is read once per run: read here again so that every opening pays for it.
+        gallery->ReadItemList();
         flow.OpenGalleryCG(false, true);
         state.PauseTiming();
         if (gallery->defs().size() != 200 || !gallery->items()[8].unlock || !gallery->items()[8].pic->sprite) {

@@ -185,7 +185,13 @@ void UIGallery::InitUI() {
 
 void UIGallery::ShowCgGallery(bool reset) {
     gallerymode = GalleryMode::cg;
-    if (!listRead_ || reset) ReadItemList();
+    // The list is read once per run; a reset opening goes back to the first tab.
+    if (!listRead_) {
+        ReadItemList();
+    } else if (reset && category != 1) {
+        category = 1;
+        FilterCategory();
+    }
     RefreshUI();
 }
 

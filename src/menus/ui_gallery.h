@@ -104,7 +104,9 @@ public:
     // The pad X step of the category.
     static std::int32_t NextCategory(GalleryMode mode, std::int32_t category, bool allAges);
 
+    // The CG gallery: its list read once per run; `reset` goes back to the first tab.
     void ShowCgGallery(bool reset);
+    // The replay gallery: its list read again, the first tab.
     void ShowReplayGallery();
     void CharTabClick(std::int32_t subidx);
     void EntryClick(platform::GameObject& obj);
