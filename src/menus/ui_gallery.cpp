@@ -154,6 +154,9 @@ void UIGallery::InitUI() {
             }
             if (item.oframe) {
                 item.btn = item.oframe->GetComponent<platform::Button>();
+                // A slot the pad moves onto says so with the select sound.
+                if (!item.oframe->GetComponent<UIDefine::SelectSoundPlayer>())
+                    item.oframe->AddComponent<UIDefine::SelectSoundPlayer>();
                 platform::GameObject* slot = item.grp;
                 UIDefine::AssignBtnAction(*item.oframe, [this, slot] { EntryClick(*slot); });
             }
