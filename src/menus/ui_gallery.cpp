@@ -184,6 +184,22 @@ void UIGallery::InitUI() {
         }
     }
     if (platform::GameObject* back = part("back")) UIDefine::AssignBtnAction(*back, [this] { ReturnToTitleScreen(); });
+    // The buttons to the other galleries: each takes this one's place on the screen stack.
+    const std::pair<const char*, void (*)(UIFlow&)> switches[] = {
+        {"gallery_cg", [](UIFlow& f) { f.OpenGalleryCG(true, false); }},
+        {"gallery_replay", [](UIFlow& f) { f.OpenGalleryReplay(true, UIFlow::TransitionType::txf); }},
+        {"gallery_music", [](UIFlow& f) { f.OpenGalleryMusic(); }},
+        {"gallery_sprite", [](UIFlow& f) { f.OpenSpriteGallery(true); }},
+    };
+    for (const auto& [name, open] : switches) {
+        platform::GameObject* button = part(name);
+        if (!button) continue;
+        UIDefine::AssignBtnAction(*button, [this, open = open] {
+            if (replayStarted_ || viewerShown()) return;
+            Sfx("ok1");
+            if (UIFlow* f = Flow()) open(*f);
+        });
+    }
 }
 
 void UIGallery::ShowCgGallery(bool reset) {

@@ -135,10 +135,12 @@ TEST_F(SampleGallery, UnlockStatesByCategoryBeforeAndAfterTheStory) {
             EXPECT_FLOAT_EQ(size.x, 320.0f);
             EXPECT_FLOAT_EQ(size.y, 180.0f);
         }
-        // The replay gallery: the rain's scene, unlocked by the story. The back button leaves.
-        run.flow().galleryCg->Find("DefArea/back")->GetComponent<platform::Button>()->Click();
-        EXPECT_EQ(run.flow().top(), run.flow().titleMenu);
-        run.flow().OpenGalleryReplay(false, UIFlow::TransitionType::none);
+        // The replay gallery takes the CG gallery's place through its button: the rain's scene,
+        // unlocked by the story. Its back button leaves for the title.
+        const std::size_t depth = run.flow().depth();
+        run.flow().galleryCg->Find("DefArea/gallery_replay")->GetComponent<platform::Button>()->Click();
+        ASSERT_EQ(run.flow().top(), run.flow().galleryReplay);
+        EXPECT_EQ(run.flow().depth(), depth);
         EXPECT_EQ(run.Slots(run.replay()), afterStory ? "U--------" : "L--------");
         // A locked slot does not open.
         if (!afterStory) {
@@ -146,6 +148,8 @@ TEST_F(SampleGallery, UnlockStatesByCategoryBeforeAndAfterTheStory) {
             EXPECT_FALSE(run.replay().replayStarted());
             EXPECT_EQ(run.flow().top(), run.flow().galleryReplay);
         }
+        run.flow().galleryReplay->Find("DefArea/back")->GetComponent<platform::Button>()->Click();
+        EXPECT_EQ(run.flow().top(), run.flow().titleMenu);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "fixtures/definition_builder.h"
 #include "fixtures/media_builder.h"
@@ -57,10 +58,19 @@ Pixels SdThumbnail() {
     return p;
 }
 
-void Define(fixtures::DefinitionBuilder& d, std::size_t tabs) {
+// The buttons to the galleries, along the bottom: element name, caption.
+constexpr std::pair<const char*, const char*> kSwitches[] = {
+    {"gallery_cg", "CG"}, {"gallery_replay", "REPLAY"}, {"gallery_music", "SONGS"}, {"gallery_sprite", "SPRITES"}};
+
+void Define(fixtures::DefinitionBuilder& d, std::size_t tabs, const char* self) {
     d.File("background", "cgallery/background");
     d.File("slotframe", "cgallery/slotframe");
     d.File("back", "cgallery/back", "cgallery/back_on", "cgallery/back");
+    for (const auto& [name, caption] : kSwitches) {
+        const std::string file = std::string("cgallery/") + name;
+        // The gallery shown has its button lit and pressing it does nothing.
+        d.File(name, std::string(name) == self ? file + "_on" : file, file + "_on", file + "_on");
+    }
     const auto all = GalleryTabs();
     for (std::size_t i = 0; i < tabs; ++i) {
         const std::string file = std::string("cgallery/tab_") + all[i].name;
@@ -69,6 +79,12 @@ void Define(fixtures::DefinitionBuilder& d, std::size_t tabs) {
     d.Blank();
     d.Image("background", "background", 0, 0);
     d.Button("back", "back", 1500, 980, "Right");
+    int x = 120;
+    for (const auto& [name, caption] : kSwitches) {
+        if (std::string(name) != self) d.Button(name, name, static_cast<float>(x), 980);
+        else d.Image(name, name, static_cast<float>(x), 980);
+        x += 320;
+    }
     d.RadioBegin("Categories");
     for (std::size_t i = 0; i < tabs; ++i)
         d.Radio(all[i].name, all[i].name, static_cast<float>(kGalleryTabX + static_cast<int>(i) * kGalleryTabStep),
@@ -88,6 +104,10 @@ std::vector<SampleFile> GalleryFiles() {
     pictures.push_back({"cgallery/slotframe", SlotFrame()});
     pictures.push_back({"cgallery/back", LabelledPlate(300, 80, 52, 84, 128, "BACK")});
     pictures.push_back({"cgallery/back_on", LabelledPlate(300, 80, 80, 124, 184, "BACK")});
+    for (const auto& [name, caption] : kSwitches) {
+        pictures.push_back({std::string("cgallery/") + name, LabelledPlate(280, 80, 52, 84, 128, caption)});
+        pictures.push_back({std::string("cgallery/") + name + "_on", LabelledPlate(280, 80, 80, 124, 184, caption)});
+    }
     for (const GalleryTab& t : GalleryTabs()) {
         pictures.push_back({std::string("cgallery/tab_") + t.name,
                             LabelledPlate(kGalleryTabW, kGalleryTabH, 60, 92, 70, t.caption)});
@@ -96,12 +116,18 @@ std::vector<SampleFile> GalleryFiles() {
     }
 
     std::vector<SampleFile> out;
-    for (const auto& [file, tabs] : {std::pair<const char*, std::size_t>{"def/gallerycg.csv", 4}, {"def/galleryreplay.csv", 2}}) {
+    struct Screen {
+        const char* file;
+        std::size_t tabs;
+        const char* self;
+    };
+    for (const Screen& screen : {Screen{"def/gallerycg.csv", 4, "gallery_cg"}, Screen{"def/galleryreplay.csv", 2, "gallery_replay"}}) {
         fixtures::DefinitionBuilder d;
-        d.Comment("The sample's gallery: backdrop, back button, category tabs and the slots' frame.");
-        Define(d, tabs);
+        d.Comment("The sample's gallery: backdrop, back button, category tabs, the buttons to the other");
+        d.Comment("galleries and the slots' frame.");
+        Define(d, screen.tabs, screen.self);
         const std::string def = d.Build("\r\n");
-        out.push_back({file, {def.begin(), def.end()}});
+        out.push_back({screen.file, {def.begin(), def.end()}});
     }
     for (const Drawn& p : pictures) out.push_back({"ui/" + p.name + ".webp", fixtures::EncodeScreenPicture(p.pixels, p.name)});
     out.push_back({"thumbnails/thumb_mira.webp", fixtures::EncodeScreenPicture(SdThumbnail(), "thumb_mira")});
