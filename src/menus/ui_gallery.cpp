@@ -446,6 +446,7 @@ void UIGallery::ShowAnim(std::size_t index) {
     const std::int32_t start = item.fields.size() > 3 && !item.fields[3].empty() ? Variant(item.fields[3]).value_or(0) : 0;
     galleryHost->ShowAnimation(item.fields[2], start);
     // The animation shows on the scene behind the interface: the gallery gives way to it.
+    animShown_ = true;
     if (uicg_) uicg_->alpha = 0.0f;
     PadMap::CapturePressedButtons();
 }
@@ -458,10 +459,16 @@ void UIGallery::ViewNextAnim() {
         return;
     }
     if (OnTop(animviewgrp)) {
-        galleryHost->HideAnimation();
-        if (uicg_) uicg_->alpha = 1.0f;
+        EndAnim();
         if (UIFlow* f = Flow()) f->ReturnScreen(true);
     }
+}
+
+void UIGallery::EndAnim() {
+    if (!animShown_) return;
+    animShown_ = false;
+    galleryHost->HideAnimation();
+    if (uicg_) uicg_->alpha = 1.0f;
 }
 
 void UIGallery::ViewClick() {
@@ -503,10 +510,7 @@ void UIGallery::StartReplay(std::size_t index) {
 void UIGallery::Update() {
     if (!initdone) return;
     // The SD viewer closed another way (the back action): its animation goes with it.
-    if (uicg_ && uicg_->alpha == 0.0f && !AnimViewShown()) {
-        galleryHost->HideAnimation();
-        uicg_->alpha = 1.0f;
-    }
+    if (animShown_ && !AnimViewShown()) EndAnim();
     if (replayStarted_) return;
     try {
         HandleInput();
@@ -545,6 +549,7 @@ void UIGallery::HandleInput() {
 }
 
 void UIGallery::OnDisable() {
+    EndAnim();
     ReleaseThumbnails();
     ReleaseCg();
     imgqueue_.clear();
@@ -611,7 +616,8 @@ void ImageView::ViewClick() {
 void ImageView::OnPointerClick(platform::PointerEventData&) { ViewClick(); }
 
 void ImageView::OnDrag(platform::PointerEventData& e) {
-    if (!Gallery) return;
+    // Only the picture view pans; a drag over the SD viewer does nothing.
+    if (!Gallery || !image()) return;
     // The drag in screen pixels, as UI units.
     const float screenH = UIEnvironment::screenSize.y;
     const float unit = screenH > 0.0f ? UIEnvironment::uiAreaSize.y / screenH : 1.0f;

@@ -163,6 +163,8 @@ private:
     bool AnimViewShown() const;
     void SetOpen(platform::GameObject& viewer);
     void HandleInput();
+    // The SD viewer's animation goes and the gallery shows again.
+    void EndAnim();
 
     platform::GameObject* uicanvas_ = nullptr;
     platform::CanvasGroup* uicg_ = nullptr;
@@ -178,6 +180,7 @@ private:
     std::shared_ptr<ImageData> idatacg_;
     std::vector<std::shared_ptr<ImageData>> idatathumb_;
     bool replayStarted_ = false;
+    bool animShown_ = false;
     std::vector<platform::Connection> connections_;
     std::unique_ptr<UIDefine> uid_;
 };

@@ -223,6 +223,14 @@ TEST_F(SampleGallery, AnSDItemPlaysAsAnAnimationUnderEveryTab) {
         EXPECT_EQ(run.flow().top(), run.flow().galleryCg) << tab;
         EXPECT_FALSE(layer.anim);
     }
+    // The back action closes the viewer too: the animation goes and the gallery shows again.
+    g.EntryClick(*g.items()[2].grp);
+    ASSERT_EQ(run.flow().top(), g.animviewgrp);
+    EXPECT_FLOAT_EQ(run.flow().galleryCg->GetComponent<platform::CanvasGroup>()->alpha, 0.0f);
+    run.flow().ReturnScreen(true);
+    run.Frames(1);
+    EXPECT_FALSE(run.engine().chars[0]->anim);
+    EXPECT_FLOAT_EQ(run.flow().galleryCg->GetComponent<platform::CanvasGroup>()->alpha, 1.0f);
 }
 
 TEST_F(SampleGallery, AReplayRunsAsARunOfItsOwnAndEndsBackInTheGallery) {
