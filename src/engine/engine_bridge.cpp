@@ -14,6 +14,8 @@
 #include "media/image/light_entry.h"
 #include "media/image/screen_effects.h"
 #include "menus/ui_gallery.h"
+#include "menus/ui_episode_select.h"
+#include "menus/ui_music_gallery.h"
 #include "menus/ui_title.h"
 #include "platform/app_services.h"
 #include "platform/render.h"
@@ -256,6 +258,20 @@ void EngineBridge::ShowCgGallery(bool reset) {
     if (e_.uiflow && e_.uiflow->galleryCg) {
         if (auto* gallery = e_.uiflow->galleryCg->GetComponent<UIGallery>())
             gallery->ShowCgGallery(reset);
+    }
+}
+
+void EngineBridge::ShowMusicGallery() {
+    if (e_.uiflow && e_.uiflow->galleryMusic) {
+        if (auto* gallery = e_.uiflow->galleryMusic->GetComponent<UIMusic>())
+            gallery->ShowMusicGallery();
+    }
+}
+
+void EngineBridge::EnableEpisodeSelect() {
+    if (e_.uiflow && e_.uiflow->episodelist) {
+        if (auto* list = e_.uiflow->episodelist->GetComponent<UIEpisodeSelect>())
+            list->SetEnabled(true);
     }
 }
 

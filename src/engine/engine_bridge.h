@@ -102,6 +102,8 @@ class EngineBridge final : public ScriptEnginePort,
     void ShowTitleMenu() override;
     void ShowReplayGallery() override;
     void ShowCgGallery(bool reset) override;
+    void ShowMusicGallery() override;
+    void EnableEpisodeSelect() override;
     void OpenModePanel(bool show) override;
     void OpenSysMenu(bool show) override;
     void QuickLoad() override;

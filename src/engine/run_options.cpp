@@ -19,7 +19,6 @@ std::optional<int> LanguageFromName(std::string_view name) {
 std::string RunOptionsUsage() {
     return "usage: bramble --game DIR [--headless] [--lang en|jp|cn|tc] [--save-dir DIR]\n"
            "               [--choices LIST] [--max-frames N] [--quit-after SECONDS] [--continue]\n"
-           "               [--stay-at-title]\n"
            "\n"
            "  --game DIR        the game folder (system.dat, the packages and the asset pack)\n"
            "  --headless        run without a window or sound; print each text line as it is "
@@ -32,7 +31,6 @@ std::string RunOptionsUsage() {
            "  --quit-after S    ask to quit after S seconds, as the window's close button does\n"
            "  --continue        at the title, go on from the newest save (a new game when there "
            "is none)\n"
-           "  --stay-at-title   at the title, leave its buttons to the reader (nothing is pressed)\n"
            "  --help            show this text\n"
            "\n"
            "Saves and settings go to $XDG_DATA_HOME/bramble (by default ~/.local/share/bramble),\n"
@@ -88,8 +86,6 @@ ParsedRunOptions ParseRunOptions(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (a == "--continue") {
             o.continueStory = true;
-        } else if (a == "--stay-at-title") {
-            o.stayAtTitle = true;
         } else if (a == "--game") {
             if (!value(o.gameDir))
                 return r;

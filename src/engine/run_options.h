@@ -18,7 +18,6 @@ struct RunOptions {
     std::optional<std::int64_t> maxFrames;  // --max-frames N
     std::optional<double> quitAfterSeconds;  // --quit-after SECONDS: a quit request, as the close button
     bool continueStory = false;             // --continue: at the title, go on from the newest save
-    bool stayAtTitle = false;               // --stay-at-title: at the title, the reader presses the buttons
     bool help = false;                      // --help
 };
 

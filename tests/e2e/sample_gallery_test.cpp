@@ -45,8 +45,8 @@ struct GalleryRun {
         options.saveDir = saveDir.string();
         options.maxFrames = 30000;
         options.choices = {1};
-        options.stayAtTitle = stayAtTitle;
         session = std::make_unique<HeadlessSession>(options, [this](const std::string& l) { lines.push_back(l); });
+        session->stayAtTitle = stayAtTitle;
     }
     EngineMain& engine() { return session->engine(); }
     UIFlow& flow() { return *session->objects().uiflow; }

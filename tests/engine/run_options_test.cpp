@@ -7,7 +7,7 @@ namespace {
 
 TEST(RunOptions, ReadsEveryOption) {
     auto r = ParseRunOptions({"--game", "g", "--headless", "--lang", "jp", "--save-dir", "s",
-                              "--choices", "2,1,3", "--max-frames", "500", "--continue", "--stay-at-title"});
+                              "--choices", "2,1,3", "--max-frames", "500", "--continue"});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.options.gameDir, "g");
     EXPECT_TRUE(r.options.headless);
@@ -16,7 +16,6 @@ TEST(RunOptions, ReadsEveryOption) {
     EXPECT_EQ(r.options.choices, (std::vector<int>{2, 1, 3}));
     EXPECT_EQ(r.options.maxFrames, 500);
     EXPECT_TRUE(r.options.continueStory);
-    EXPECT_TRUE(r.options.stayAtTitle);
     EXPECT_FALSE(r.options.help);
 }
 
