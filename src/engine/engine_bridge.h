@@ -104,6 +104,9 @@ class EngineBridge final : public ScriptEnginePort,
     void ShowCgGallery(bool reset) override;
     void ShowMusicGallery() override;
     void EnableEpisodeSelect() override;
+    // engine_sprites.cpp
+    void ShowSpriteGallery() override;
+    void EnableSlotScreen(bool save) override;
     void OpenModePanel(bool show) override;
     void OpenSysMenu(bool show) override;
     void QuickLoad() override;

@@ -257,7 +257,7 @@ TEST_F(SampleGallery, AReplayRunsAsARunOfItsOwnAndEndsBackInTheGallery) {
     ASSERT_TRUE(run.Until([&] { return run.flow().mode == UIFlow::RunState::title; }, 6000));
     const std::vector<std::string> shown(run.lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), run.lines.end());
     EXPECT_EQ(shown, (std::vector<std::string>{"Rain had drummed on the glass roof of the old greenhouse since dawn.",
-                                                "Mina and Tomas carried the seedlings to the shed, one tray at a time."}));
+                                                "Mina and Tomas carried the young plants to the shed, one tray at a time."}));
     // The end of the run: back in the replay gallery over the title, ready for another.
     run.Frames(5);
     EXPECT_EQ(run.flow().top(), run.flow().galleryReplay);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The CG gallery in the default 1280 x 720 window on a private Xvfb display. A headless run plays
-# the sample story to its end (it shows the seedlings' event picture and opens the extras); then
+# the sample story to its end (it shows the event picture ev_seedlings and opens the extras); then
 # the window starts on the title, and a reader presses EXTRA, sees the event picture's thumbnail in
 # the first slot, presses it and sees the picture full screen. Presses are at points of the
 # 1920 x 1080 frame; the colours are read at the screen's points, the window sitting centred on the
@@ -56,7 +56,7 @@ fail() {
 
 # The title's EXTRA button, the seventh of the column once the story opened the extras.
 DISPLAY=":$display" "$reader" do "press 278 832" || fail "the title's EXTRA button could not be pressed"
-# The first slot (at 480, 300 of the frame): the seedlings' thumbnail (green) inside its frame.
+# The first slot (at 480, 300 of the frame): the thumbnail of ev_seedlings (green) inside its frame.
 thumb=$(wait_for "480 290" 200 2) || fail "the first slot shows no thumbnail of the seen event picture ($thumb)"
 DISPLAY=":$display" "$reader" do "press 480 300" || fail "the reader could not press the first slot"
 # The picture full screen: a seedling's leaf (at 609, 579 of the frame).

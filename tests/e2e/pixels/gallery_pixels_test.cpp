@@ -42,7 +42,7 @@ protected:
 
 TEST_F(GalleryPixels, TheFirstTabWithOneSeenPictureAndItsView) {
     ASSERT_TRUE(StepUntil([&] { return session_->engine().lateLoadDone(); })) << session_->message();
-    // The reader has seen the seedlings' event picture, not the greenhouse's.
+    // The reader has seen the event picture ev_seedlings, not the greenhouse.
     session_->engine().imgtrack->ItemUnlock("ev_seedlings");
     UIFlow& flow = *session_->objects().uiflow;
     flow.OpenGalleryCG();
@@ -54,7 +54,7 @@ TEST_F(GalleryPixels, TheFirstTabWithOneSeenPictureAndItsView) {
     ExpectNear(At(1700, 152), {200, 190, 150}, "the band's rule");
     ExpectNear(At(250, 50), {150, 190, 110}, "the first tab, chosen", 24);
     ExpectNear(At(570, 50), {60, 92, 70}, "the second tab", 24);
-    // Slot 0 (centred at 480, 300): the seedlings' thumbnail, its gradient's middle, in the frame.
+    // Slot 0 (centred at 480, 300): the thumbnail of ev_seedlings, its gradient's middle, in the frame.
     ExpectNear(At(480, 300), {78, 130, 74}, "the unlocked thumbnail", 14);
     ExpectNear(At(480, 204), {230, 220, 200}, "the unlocked slot's frame");
     // Slot 1 (at 960, 300): the greenhouse item, locked: its frame round the backdrop.
