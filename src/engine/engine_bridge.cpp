@@ -13,6 +13,7 @@
 #include "media/image/imaging.h"
 #include "media/image/light_entry.h"
 #include "media/image/screen_effects.h"
+#include "menus/ui_gallery.h"
 #include "menus/ui_episode_select.h"
 #include "menus/ui_music_gallery.h"
 #include "menus/ui_title.h"
@@ -250,6 +251,13 @@ void EngineBridge::ShowReplayGallery() {
     if (e_.uiflow && e_.uiflow->galleryReplay) {
         if (auto* gallery = e_.uiflow->galleryReplay->GetComponent<UIGallery>())
             gallery->ShowReplayGallery();
+    }
+}
+
+void EngineBridge::ShowCgGallery(bool reset) {
+    if (e_.uiflow && e_.uiflow->galleryCg) {
+        if (auto* gallery = e_.uiflow->galleryCg->GetComponent<UIGallery>())
+            gallery->ShowCgGallery(reset);
     }
 }
 

@@ -101,6 +101,7 @@ class EngineBridge final : public ScriptEnginePort,
     void HideTextWindow(bool forced, bool fade) override;
     void ShowTitleMenu() override;
     void ShowReplayGallery() override;
+    void ShowCgGallery(bool reset) override;
     void ShowMusicGallery() override;
     void EnableEpisodeSelect() override;
     // engine_sprites.cpp

@@ -40,6 +40,7 @@
 #include "media/video/video.h"
 #include "menus/ui_config.h"
 #include "menus/ui_title.h"
+#include "engine/engine_gallery.h"
 #include "platform/app_services.h"
 #include "platform/asset_pack.h"
 #include "platform/packaged_assets.h"
@@ -355,6 +356,8 @@ void EngineMain::BuildEnvironment() {
     UITitle::SetHost(titleHost_.get());
     overlayHost_ = std::make_unique<EngineOverlayHost>(*this);
     UIAdvMode::SetHost(overlayHost_.get());
+    galleryHost_ = std::make_unique<EngineGalleryHost>(*this);
+    UIGallery::SetHost(galleryHost_.get());
     // The music gallery and the episode select read theirs when they first open.
     musicHost_ = std::make_unique<EngineMusicHost>(*this);
     TrackChanger::SetHost(musicHost_.get());
@@ -542,6 +545,8 @@ void EngineMain::Teardown() noexcept {
         UITitle::SetHost(nullptr);
     if (overlayHost_ && UIAdvMode::host() == overlayHost_.get())
         UIAdvMode::SetHost(nullptr);
+    if (galleryHost_ && UIGallery::host() == galleryHost_.get())
+        UIGallery::SetHost(nullptr);
     if (musicHost_ && TrackChanger::host() == musicHost_.get())
         TrackChanger::SetHost(nullptr);
     if (episodeHost_ && UIEpisodeList::host() == episodeHost_.get())

@@ -255,6 +255,10 @@ std::optional<int> HeadlessSession::Reader() {
                 return std::nullopt;
             if (!storyStarted_)
                 return Fail("the story could not start from the title");
+            // The run ends here, not through the quit: what the story unlocked and marked read is
+            // kept in the system file as a quit would keep it.
+            if (e.savedata && !e.savedata->SaveGlobalData())
+                return Fail("the system file cannot be written at the end of the story");
             result_ = kExitStoryEnded;
             return result_;
         }

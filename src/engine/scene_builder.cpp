@@ -17,6 +17,7 @@
 #include "menus/sprite_gallery.h"
 #include "menus/ui_config.h"
 #include "menus/ui_flowchart.h"
+#include "menus/ui_gallery.h"
 #include "menus/ui_saveload.h"
 #include "menus/ui_title.h"
 #include "platform/async.h"
@@ -264,7 +265,6 @@ SceneObjects BuildScene(platform::Scene& scene) {
     s.titleMenu = &Screen(scene, "TitleMenu", uiArea);
     s.title = &s.titleMenu->AddComponent<UITitle>();
     s.galleryReplay = &Screen(scene, "GalleryReplay", uiArea);
-    s.gallery = &s.galleryReplay->AddComponent<UIGallery>();
 
     BuildConfigWindow(scene, uiArea, s);
 
@@ -286,6 +286,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
     flow.sysConfirm = &Screen(scene, "SysConfirm", uiArea);
     BuildConfirmDialog(scene, *flow.sysConfirm, flow);
     flow.galleryCg = &Screen(scene, "GalleryCG", uiArea);
+    std::tie(s.galleryCgView, s.gallery) = BuildGalleryScreens(scene, *flow.galleryCg, *s.galleryReplay, uiArea);
     flow.galleryMusic = &Screen(scene, "GalleryMusic", uiArea);
     flow.galleryChar = &Screen(scene, "GalleryChar", uiArea);
     flow.galleryChar->AddComponent<UIGallerySprite>();

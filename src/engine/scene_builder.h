@@ -144,7 +144,8 @@ struct SceneObjects {
     platform::GameObject* configPage = nullptr;  // "Config"
     UIConfig* config = nullptr;
     platform::GameObject* galleryReplay = nullptr;
-    UIGallery* gallery = nullptr;
+    UIGallery* gallery = nullptr;        // the replay gallery's
+    UIGallery* galleryCgView = nullptr;  // the CG gallery's
     platform::GameObject* infotip = nullptr;
     UITip* tips = nullptr;
     UIChapter* chapter = nullptr;  // the chapter card

@@ -378,13 +378,4 @@ bool UITitle::Press(std::string_view element) {
     return true;
 }
 
-void UIGallery::ShowReplayGallery() {
-    log::InfoOnce("The replay gallery is not built yet.");
-}
-
-void UIGallery::ShowCgGallery(bool reset) {
-    (void)reset;
-    log::InfoOnce("The CG gallery is not built yet.");
-}
-
 }  // namespace bramble

@@ -4,8 +4,7 @@
 // text and a column of buttons from "title.csv" whose visibility follows the global flags. Its
 // buttons start the prestory, a new game, the after story or the newest save, or open the load
 // screen, the configuration, the CG gallery, the flowchart, the episode select or the quit. Showing
-// it plays the system voice "title" and the title music "bgm91". The galleries the engine opens
-// live here too (their screens come later).
+// it plays the system voice "title" and the title music "bgm91".
 
 #include <array>
 #include <cstdint>
@@ -149,13 +148,6 @@ private:
     std::array<platform::Toggle*, 3> bgbtns_{};
     platform::Handle<platform::GameObject> bgselect_;
     std::vector<platform::Connection> connections_;
-};
-
-class UIGallery : public platform::Component {
-public:
-    // Shows the replay list. Not built yet (said once).
-    void ShowReplayGallery();
-    void ShowCgGallery(bool reset);
 };
 
 }  // namespace bramble

@@ -275,19 +275,23 @@ void ScriptBramble::ParseScript(const std::string& fname) {
     }
     // The script is looked up before anything of the current one is touched: a script found
     // nowhere leaves the interpreter as it was.
+    auto list = FindScriptLines(fname);
+    if (!list) throw IoError("Script not found: " + name);
+    BeginLoad(fname, name);
+    lines = std::move(*list);
+    FinishLoad();
+}
+
+std::optional<std::vector<std::string>> ScriptBramble::FindScriptLines(const std::string& fname) {
+    const std::string name = ScriptFileName(fname);
     std::vector<std::string> candidates{"merge/" + name};
     if (const char* folder = LanguageFolder(UtilText::CurrentLanguage())) candidates.push_back(std::string(folder) + "/" + name);
     candidates.push_back("jp/" + name);
     candidates.push_back(name);
     for (const auto& path : candidates) {
-        if (auto list = UtilText::TxtToList(path, AssetIO::SubDir::ext)) {
-            BeginLoad(fname, name);
-            lines = std::move(*list);
-            FinishLoad();
-            return;
-        }
+        if (auto list = UtilText::TxtToList(path, AssetIO::SubDir::ext)) return std::move(*list);
     }
-    throw IoError("Script not found: " + name);
+    return std::nullopt;
 }
 
 void ScriptBramble::ParseScriptLines(const std::string& fname, std::vector<std::string> scriptLines) {

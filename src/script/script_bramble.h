@@ -83,6 +83,9 @@ public:
     // throws IoError and leaves the interpreter as it was (the current script, its line, ready).
     // A script listed in the engine's skipscripts loads as ended with no lines.
     void ParseScript(const std::string& fname);
+    // The lines of a script where ParseScript would find it, read without loading it; none when
+    // it is found nowhere.
+    static std::optional<std::vector<std::string>> FindScriptLines(const std::string& fname);
     // As ParseScript, with the lines given instead of read (tools, tests, fuzzing).
     void ParseScriptLines(const std::string& fname, std::vector<std::string> scriptLines);
 

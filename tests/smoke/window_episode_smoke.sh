@@ -30,9 +30,9 @@ start_xvfb 191 240 smoke
 DISPLAY=":$display" WAYLAND_DISPLAY= timeout 60 "$exe" --game "$game" --save-dir "$work/save" --quit-after 30 \
   >"$work/out.txt" 2>"$work/err.txt" &
 player=$!
-# The column on the title: prestory, start, continue, load, option, episode (the sixth, 102 apart);
-# then the first episode's name picture in the list.
-DISPLAY=":$display" "$reader" do "press 278 730" "press 600 420" ||
+# The column on the title after the first chapter: prestory, start, afterstory, continue, load,
+# option, extra, episode (the eighth, 102 apart); then the first episode's name picture in the list.
+DISPLAY=":$display" "$reader" do "press 278 934" "press 600 420" ||
   { echo "smoke: the reader could not press the episode select"; kill "$player"; exit 1; }
 for _ in $(seq 1 100); do
   grep -q 'Spring came late that year' "$work/out.txt" && break

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "uisample/download_screens.h"
+#include "uisample/gallery_screen.h"
 #include "uisample/extras_screens.h"
 #include "uisample/sample_screen.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     try {
         auto files = bramble::uisample::SampleFiles();
         for (auto& f : bramble::uisample::DownloadScreenFiles()) files.push_back(std::move(f));
+        for (auto& f : bramble::uisample::GalleryFiles()) files.push_back(std::move(f));
         for (auto& f : bramble::uisample::ExtrasFiles()) files.push_back(std::move(f));
         for (const auto& file : files) {
             const auto path = root / file.path;
