@@ -14,6 +14,7 @@
 #include "prefs/preferences.h"
 #include "core/utf8.h"
 #include "engine/engine_bridge.h"
+#include "engine/engine_backlog.h"
 #include "engine/engine_title.h"
 #include "engine/engine_command_host.h"
 #include "media/assets/asset_cache.h"
@@ -349,6 +350,8 @@ void EngineMain::BuildEnvironment() {
     // The title screen reads its definition when it first shows.
     titleHost_ = std::make_unique<EngineTitleHost>(*this);
     UITitle::SetHost(titleHost_.get());
+    backlogHost_ = std::make_unique<EngineBacklogHost>(*this);
+    UIBacklog::SetHost(backlogHost_.get());
     // The chapter card's and the tips' pictures, from the game's files (none when missing).
     const auto loadPicture = [](const std::string& name) -> std::shared_ptr<platform::Sprite> {
         ImageData picture;
@@ -527,6 +530,8 @@ void EngineMain::Teardown() noexcept {
         flow->SetHost(nullptr);
     if (titleHost_ && UITitle::host() == titleHost_.get())
         UITitle::SetHost(nullptr);
+    if (backlogHost_ && UIBacklog::host() == backlogHost_.get())
+        UIBacklog::SetHost(nullptr);
     UIEnvironment::frameCount = nullptr;
     UIEnvironment::cutouts = nullptr;
     if (UIAdv* adv = advHandle_.get())

@@ -73,6 +73,7 @@ class ReadTracker;
 class RunStack;
 class SaveDataFile;
 class EngineTitleHost;
+class EngineBacklogHost;
 class ScreenExpose;
 class ScriptOps;
 class UIAdvMode;
@@ -307,6 +308,7 @@ class EngineMain : public platform::Component {
     // What the save files and the backlog act on (engine_saves.cpp).
     std::unique_ptr<EngineSaves> saves;
     std::unique_ptr<EngineTitleHost> titleHost_;
+    std::unique_ptr<EngineBacklogHost> backlogHost_;
     std::string defaultprefs;
     std::unique_ptr<EnginePrefs> prefs;
     platform::SysPause* syspause = nullptr;

@@ -14,6 +14,7 @@
 #include "menus/help_text.h"
 #include "menus/ui_config.h"
 #include "menus/ui_flowchart.h"
+#include "menus/ui_backlog.h"
 #include "menus/ui_title.h"
 #include "platform/async.h"
 #include "platform/render.h"
@@ -360,6 +361,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
     flow.qloadui = &Screen(scene, "QLoadUI", uiArea);
     flow.vbookmark = &Screen(scene, "VBookmark", uiArea);
     flow.backlog = &Screen(scene, "Backlog", uiArea);
+    s.backlog = &BuildBacklogScreen(scene, *flow.backlog, flow);
     flow.sysConfirm = &Screen(scene, "SysConfirm", uiArea);
     BuildConfirmDialog(scene, *flow.sysConfirm, flow);
     flow.galleryCg = &Screen(scene, "GalleryCG", uiArea);

@@ -1,4 +1,5 @@
 #include "uisample/sample_screen.h"
+#include "uisample/backlog_screen.h"
 #include "uisample/title_screen.h"
 
 #include <algorithm>
@@ -162,6 +163,7 @@ std::vector<SampleFile> SampleFiles() {
     }
     for (SampleFile& f : WindowFiles()) out.push_back(std::move(f));
     for (SampleFile& f : TitleFiles()) out.push_back(std::move(f));
+    for (SampleFile& f : BacklogFiles()) out.push_back(std::move(f));
     return out;
 }
 
