@@ -1,7 +1,8 @@
 // The backlog screen's parts in the scene: "LogWndGrp" stretched over the screen with the
 // component, the frame area "LogFrames" and in it the template frame "logt0" with its name and
-// message texts (the message takes the pointer). The frames step 170 down from the area's top;
-// the area leaves the screen's right for the scrollbar and its bottom for the close button.
+// message texts (the message takes the pointer). The frames step 190 down from the area's top,
+// 20 below the screen's; the lowest ends 120 above the screen's bottom, which leaves room for the
+// close button, and the area leaves the screen's right for the scrollbar.
 
 #include "menus/ui_backlog.h"
 #include "platform/render.h"
@@ -16,8 +17,8 @@ namespace {
 using platform::GameObject;
 using platform::Vector2;
 
-constexpr Vector2 kAreaSize{1500.0f, 1010.0f};
-constexpr float kFrameHeight = 160.0f;
+constexpr Vector2 kAreaSize{1500.0f, 1130.0f};
+constexpr float kFrameHeight = 180.0f;
 
 GameObject& Child(platform::Scene& scene, std::string name, GameObject& parent, Vector2 size, Vector2 at) {
     GameObject& o = scene.CreateUIObject(std::move(name), &parent);
@@ -46,14 +47,14 @@ UIBacklog& BuildBacklogScreen(platform::Scene& scene, GameObject& screen, UIFlow
     grt.SetAnchorMin(Vector2(0, 0));
     grt.SetAnchorMax(Vector2(1, 1));
     grt.SetSizeDelta(Vector2(0, 0));
-    // The area's top 40 below the frame's top, its left 150 from the frame's left.
+    // The area's top 20 below the screen's top, its left 150 from the screen's left.
     GameObject& area = Child(scene, "LogFrames", grp, kAreaSize, Vector2(150.0f + kAreaSize.x / 2 - 960.0f,
-                                                                         540.0f - 40.0f - kAreaSize.y / 2));
+                                                                         540.0f - 20.0f - kAreaSize.y / 2));
     GameObject& frame = Child(scene, "logt0", area, Vector2(kAreaSize.x, kFrameHeight), Vector2(0, 0));
     // The speaker at the upper left, the message right of it; the frame's buttons come at its right.
-    GameObject& name = Child(scene, "nametxt", frame, Vector2(280.0f, 60.0f), Vector2(-580.0f, 40.0f));
+    GameObject& name = Child(scene, "nametxt", frame, Vector2(280.0f, 60.0f), Vector2(-580.0f, 50.0f));
     TextOf(name, platform::Color(0.98f, 0.86f, 0.55f, 1.0f), platform::TextAlignment::UpperLeft);
-    GameObject& message = Child(scene, "msgtxt", frame, Vector2(930.0f, 140.0f), Vector2(45.0f, 0.0f));
+    GameObject& message = Child(scene, "msgtxt", frame, Vector2(930.0f, 170.0f), Vector2(45.0f, 0.0f));
     TextOf(message, platform::Color(0.96f, 0.96f, 0.94f, 1.0f), platform::TextAlignment::UpperLeft);
     // An invisible picture under the text takes the taps and drags.
     message.AddComponent<platform::Image>().color = platform::Color(0, 0, 0, 0);

@@ -41,7 +41,7 @@ std::vector<SampleFile> BacklogFiles() {
     // The veil: the game shows dimly through it.
     pictures.push_back({"backlog/background", Pixels::Solid(1920, 1080, 8, 12, 22, 215)});
     // The frame's plate, a light rule along its top.
-    Pixels plate = Pixels::Solid(1500, 160, kBacklogPlate[0], kBacklogPlate[1], kBacklogPlate[2], 235);
+    Pixels plate = Pixels::Solid(1500, 180, kBacklogPlate[0], kBacklogPlate[1], kBacklogPlate[2], 235);
     Fill(plate, 0, 0, 1500, 3, 120, 140, 170);
     pictures.push_back({"backlog/plate", std::move(plate)});
     // Voice replay: a triangle pointing right; its lit face a lighter green.
@@ -76,9 +76,9 @@ std::vector<SampleFile> BacklogFiles() {
     d.File("knob", "backlog/knob");
     d.Blank();
     d.Image("background", "background", 0, 0);
-    d.Image("plate", "plate", 150, 40);
-    d.Button("voice", "voice", 1464, 84);
-    d.Button("bookmark", "bookmark", 1554, 84);
+    d.Image("plate", "plate", 150, 20);
+    d.Button("voice", "voice", 1464, 74);
+    d.Button("bookmark", "bookmark", 1554, 74);
     d.Image("track", "track", kBacklogBarX, kBacklogBarY, "Right");
     d.Slider("Scrollbar", "knob", kBacklogBarX, kBacklogBarY, kBacklogBarLength, 0, 1, "Vertical", "Right");
     d.Button("close", "close", kBacklogCloseX, kBacklogCloseY, "Right");

@@ -15,8 +15,8 @@ inline constexpr std::uint8_t kBacklogPlate[3] = {38, 58, 86};
 inline constexpr std::uint8_t kBacklogKnob[3] = {226, 196, 120};
 inline constexpr std::uint8_t kBacklogVoice[3] = {84, 150, 110};
 // The scrollbar's place (left, top, length; y down) and the close button's (left, top).
-inline constexpr int kBacklogBarX = 1720, kBacklogBarY = 60, kBacklogBarLength = 820;
-inline constexpr int kBacklogCloseX = 1660, kBacklogCloseY = 960;
+inline constexpr int kBacklogBarX = 1720, kBacklogBarY = 40, kBacklogBarLength = 900;
+inline constexpr int kBacklogCloseX = 1660, kBacklogCloseY = 985;
 
 std::vector<SampleFile> BacklogFiles();
 
