@@ -171,7 +171,8 @@ void UIBacklog::Start() {
 void UIBacklog::OnEnable() { backlogHost->SetBookmark(nullptr); }
 
 void UIBacklog::OnDisable() {
-    if (!initialised_) return;
+    if (!shown_) return;  // closed at set-up: the text window is not the backlog's to show
+    shown_ = false;
     backlogHost->ShowTextWindow();
     inertialScrollOngoing_ = false;
     inertialScrollSpeed_ = 0.0f;
@@ -190,6 +191,7 @@ const BacklogEntry* UIBacklog::EntryOfFrame(std::int32_t frame) const {
 
 void UIBacklog::ShowBacklog() {
     Init();
+    shown_ = true;
     b_ = backlogHost->backlog();
     idxBegin_ = std::max(count() - kFrames, 0);
     backlogHost->PlaySysVoice("backlog");

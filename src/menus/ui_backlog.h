@@ -163,6 +163,7 @@ private:
     std::array<float, 2> triggerHeld_{};
     std::array<float, 2> triggerNext_{};
     bool initialised_ = false;
+    bool shown_ = false;  // shown since it was last closed
     std::vector<platform::Connection> connections_;
 };
 
