@@ -67,6 +67,20 @@ void FitIntoFrame(platform::GameObject& part, platform::GameObject& frame, std::
     rt.SetAnchoredPosition(platform::Vector2(*rightOffset, 0));
 }
 
+// The definition's pictures of the template's parts onto a copy's (after a language reload the
+// definition refreshes only the template's).
+void CopyPictures(const platform::GameObject& from, platform::GameObject& to) {
+    for (const char* part : {"plate", "voice", "bookmark"}) {
+        const platform::GameObject* a = from.Find(part);
+        platform::GameObject* b = to.Find(part);
+        if (!a || !b) continue;
+        const auto* ia = a->GetComponent<platform::Image>();
+        if (auto* ib = b->GetComponent<platform::Image>(); ia && ib) ib->sprite = ia->sprite;
+        const auto* ba = a->GetComponent<platform::Button>();
+        if (auto* bb = b->GetComponent<platform::Button>(); ba && bb) bb->spriteState = ba->spriteState;
+    }
+}
+
 bool HasVoice(const BacklogEntry& entry, std::int32_t k) {
     const auto& a = entry.aud[static_cast<std::size_t>(k + 2)];
     return a.fn.has_value() && !a.fn->empty();
@@ -150,6 +164,11 @@ void UIBacklog::Init() {
             if (f.bookmark) UIDefine::AssignBtnAction(*f.bookmark, [this, number] { BookmarkVoice(number); });
         }
     }
+    connections_.push_back(UIEnvironment::LanguageChanged.Connect([this] {
+        for (std::size_t i = 1; i < msgframe_.size(); ++i) {
+            if (msgframe_[0].root && msgframe_[i].root) CopyPictures(*msgframe_[0].root, *msgframe_[i].root);
+        }
+    }));
     if (platform::GameObject* close = gameObject().Find("close")) {
         UIDefine::AssignBtnAction(*close, [this] {
             if (flow_) flow_->ReturnScreen(true);
