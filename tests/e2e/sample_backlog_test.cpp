@@ -115,6 +115,12 @@ struct BacklogRun {
         for (int i = 0; i < count; ++i)
             engine().backlog->AddEntrySnapshot(BacklogEntry(i % 2 ? "" : "【A】", "line " + std::to_string(i)));
     }
+    // In game on the first line, then the backlog over `count` plain lines.
+    void OpenOver(int count) {
+        ReadTo(1);
+        FillBacklog(count);
+        Open();
+    }
     std::string FrameText(int frame) const {
         const UIBacklog::MsgFrame& f = backlog().frames()[static_cast<std::size_t>(frame)];
         return f.msgtxt ? f.msgtxt->text() : "";
@@ -229,10 +235,8 @@ TEST_F(SampleBacklog, ScrollingByTheListsLength) {
 
 TEST_F(SampleBacklog, KeysWheelAndPad) {
     BacklogRun run(dir, 0);
-    run.ReadTo(1);
+    run.OpenOver(12);
     UIBacklog& backlog = run.backlog();
-    run.FillBacklog(12);
-    run.Open();
     run.Key("PageUp");
     EXPECT_EQ(backlog.idxBegin(), 3);
     run.Key("PageDown");
@@ -340,10 +344,8 @@ TEST_F(SampleBacklog, VoiceReplayAndBookmarks) {
 
 TEST_F(SampleBacklog, DragAndInertia) {
     BacklogRun run(dir, 0);
-    run.ReadTo(1);
+    run.OpenOver(12);
     UIBacklog& backlog = run.backlog();
-    run.FillBacklog(12);
-    run.Open();
     const float row = UIEnvironment::screenSize.y / 1080.0f * backlog.framedistance;
     ASSERT_GT(row, 0.0f);
     // Dragging down shows older lines: 2.5 rows round to 2, 3.5 to 4 (halves to even).

@@ -24,32 +24,7 @@ start_xvfb 141 190 backlog 1280x720
 shots=${BRAMBLE_SMOKE_SHOTS:-$work}
 mkdir -p "$shots"
 
-fail() {
-  echo "backlog: $1"
-  echo "--- stdout"; cat "$work/out.txt"
-  echo "--- stderr"; cat "$work/err.txt"
-  kill "$player" 2>/dev/null
-  exit 1
-}
-lines() { wc -l <"$work/out.txt"; }
-x() { DISPLAY=":$display" "$reader" do "$@"; }
-# Waits up to 10 s until the point $1 $2 shows the colour $3 (or, with $4 = not, another colour).
-point_is() {
-  for _ in $(seq 1 40); do
-    local now
-    now=$(x "pixel $1 $2")
-    if [ "${4:-}" = not ]; then [ "$now" != "$3" ] && return 0; else [ "$now" = "$3" ] && return 0; fi
-    sleep 0.25
-  done
-  return 1
-}
-lines_above() {
-  for _ in $(seq 1 40); do
-    [ "$(lines)" -gt "$1" ] && return 0
-    sleep 0.25
-  done
-  return 1
-}
+fail() { fail_run backlog "$1"; }
 
 start_player "$exe" "$game" 50 10 backlog
 sleep 1
@@ -65,7 +40,7 @@ done
 plate="117 113"
 game_here=$(x "pixel $plate")
 x "wheel up"
-point_is $plate "$game_here" not || fail "the wheel did not open the backlog"
+point_is $plate not "$game_here" || fail "the wheel did not open the backlog"
 sleep 1
 # The plate's colour (38 58 86 at 235 over the veil), give or take the window's scaling.
 read -r r g b < <(x "pixel $plate")

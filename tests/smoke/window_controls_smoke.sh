@@ -21,33 +21,10 @@ source "$(dirname "$0")/xvfb.sh"
 # The screen is the window's size, so the window shows the whole frame scaled by 2/3.
 start_xvfb 141 190 controls 1280x720
 
-fail() {
-  echo "controls: $1"
-  echo "--- stdout"; cat "$work/out.txt"
-  echo "--- stderr"; cat "$work/err.txt"
-  kill "$player" 2>/dev/null
-  exit 1
-}
-lines() { wc -l <"$work/out.txt"; }
-x() { DISPLAY=":$display" "$reader" do "$@"; }
-# Waits up to 10 s (a machine busy with other tests shows few frames a second) until the plate's
-# point shows the colour $1 (or, with "not", any other colour than $2).
+fail() { fail_run controls "$1"; }
+# The plate's point shows the colour $1 (or, with "not", any other colour than $2), within 10 s.
 plate_is() {
-  for _ in $(seq 1 40); do
-    local now
-    now=$(x "pixel $plate")
-    if [ "$1" = not ]; then [ "$now" != "$2" ] && return 0; else [ "$now" = "$1" ] && return 0; fi
-    sleep 0.25
-  done
-  return 1
-}
-# Waits up to $2 quarter seconds (10 s unless given) until the story has more than $1 lines.
-lines_above() {
-  for _ in $(seq 1 "${2:-40}"); do
-    [ "$(lines)" -gt "$1" ] && return 0
-    sleep 0.25
-  done
-  return 1
+  point_is $plate "$@"
 }
 
 DISPLAY=":$display" WAYLAND_DISPLAY= timeout 190 "$exe" --game "$game" --save-dir "$work/save" --quit-after 180 \

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -57,6 +58,15 @@ protected:
             if (session_->Step()) return false;
         }
         return false;
+    }
+
+    // The colour (0..1 a channel) the device shows at a point of the 1920 x 1080 frame, y from
+    // the top; the screen has the frame's shape.
+    std::array<float, 3> FrameColour(float x, float y) const {
+        const float scale = static_cast<float>(width_) / 1920.0f;
+        const int px = static_cast<int>(x * scale), py = static_cast<int>(y * scale);
+        const auto p = device_->ReadScreen(platform::PixelRect{px, device_->screenHeight() - 1 - py, 1, 1});
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
     }
 
     std::unique_ptr<gl::GlDevice> device_;

@@ -37,9 +37,8 @@ protected:
 
     // The screen at a point of the 1920 x 1080 frame (y from the top).
     Rgb At(float x, float y) {
-        const int px = static_cast<int>(x / 2.0f), py = static_cast<int>(y / 2.0f);
-        const auto p = device_->ReadScreen(platform::PixelRect{px, device_->screenHeight() - 1 - py, 1, 1});
-        return Of(p.data());
+        const auto c = FrameColour(x, y);
+        return {c[0], c[1], c[2]};
     }
     // The brightest pixel in a box of the frame (y from the top).
     float Brightest(float x0, float y0, float x1, float y1) {
