@@ -291,16 +291,16 @@ void UIBacklog::MoveSel(std::int32_t distance, bool exit) {
         if (flow_) flow_->Sfx("sel1");
         cursorIdx_ += distance < 0 ? -1 : 1;
     }
+    // The cursor stays on the frames that show an entry: past the last one it scrolls on (and a
+    // short list, like a full one, closes there when asked to).
+    const std::int32_t last = std::max(std::min(count(), kFrames) - 1, 0);
     if (cursorIdx_ < 0) {
         cursorIdx_ = 0;
         Scroll(-1, false);
-    } else if (cursorIdx_ > kFrames - 1) {
-        cursorIdx_ = kFrames - 1;
+    } else if (cursorIdx_ > last) {
+        cursorIdx_ = last;
         Scroll(1, exit);
     }
-    // The cursor stays on the frames that show an entry.
-    const std::int32_t shown = std::min(count(), kFrames);
-    cursorIdx_ = std::clamp(cursorIdx_, 0, std::max(shown - 1, 0));
 }
 
 void UIBacklog::UpdateScroll(float value) {

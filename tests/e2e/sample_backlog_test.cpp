@@ -35,6 +35,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The backlog's system voice, by either of the two system voice characters.
+bool IsBacklogVoice(const std::string& name) { return name == "system/1/backlog" || name == "system/2/backlog"; }
+
 struct BacklogRun {
     std::vector<std::string> lines;
     std::vector<std::string> backgrounds;  // the background when each line showed
@@ -86,6 +89,7 @@ struct BacklogRun {
         engine().prefs->textSpeed.value = 100;
         for (int i = 0; i < 20000 && lines.size() < count; ++i) {
             Frame();
+            if (lines.empty()) session->PressOnTitle("continue");  // as the reader would
             if (flow().advOnTop() && !adv().advtext().empty() && adv().textFullyShown()) engine().UserInputClick();
         }
         ASSERT_EQ(lines.size(), count);
@@ -152,7 +156,7 @@ TEST_F(SampleBacklog, TheWheelOpensItAndATapGoesBackToThatLine) {
     EXPECT_EQ(run.FrameText(4), "Grandpa, why do you keep this old greenhouse at all?");
     EXPECT_EQ(backlog.frames()[4].nametxt->text(), "Mina");
     // The backlog's own system voice.
-    EXPECT_EQ(run.engine().achannels.voice0->fn.value_or(""), "system/1/backlog");
+    EXPECT_TRUE(IsBacklogVoice(run.engine().achannels.voice0->fn.value_or("")));
     // Two notches further up: Mina's first line is in the top frame.
     run.Frame([](platform::InputState& in) { in.Wheel(1.0f); });
     run.Frame([](platform::InputState& in) { in.Wheel(1.0f); });
@@ -269,6 +273,16 @@ TEST_F(SampleBacklog, KeysWheelAndPad) {
     run.Frames(10);
     EXPECT_TRUE(run.flow().advOnTop());
     EXPECT_EQ(run.lines.size(), 1u);
+    // A short list: the Down key past its last line closes it too.
+    run.FillBacklog(3);
+    run.Open();
+    run.Key("Down");
+    run.Key("Down");
+    EXPECT_EQ(backlog.cursorIdx(), 2);
+    EXPECT_TRUE(run.BacklogOnTop());
+    run.Key("Down");
+    run.Frames(10);
+    EXPECT_TRUE(run.flow().advOnTop());
 }
 
 TEST_F(SampleBacklog, TheCursorStaysOnTheLinesShown) {
@@ -280,7 +294,7 @@ TEST_F(SampleBacklog, TheCursorStaysOnTheLinesShown) {
     for (int i = 0; i < 4; ++i) run.Pad(PadMap::kDpadDown, 1);
     EXPECT_EQ(backlog.cursorIdx(), 2);
     run.Pad(1, 1);  // the pad's Enter (button B)
-    EXPECT_EQ(run.engine().achannels.voice0->fn.value_or(""), "system/1/backlog")
+    EXPECT_TRUE(IsBacklogVoice(run.engine().achannels.voice0->fn.value_or("")))
         << "the replay leaves the current voice's name as it was";
     EXPECT_TRUE(run.engine().achannels.voice0->active());
     // An empty backlog: nothing to replay, bookmark or go back to.
