@@ -169,6 +169,9 @@ void UIBacklog::Init() {
             if (msgframe_[0].root && msgframe_[i].root) CopyPictures(*msgframe_[0].root, *msgframe_[i].root);
         }
     }));
+    if (platform::GameObject* flowchart = gameObject().Find("flowchart")) {
+        UIDefine::AssignBtnAction(*flowchart, [this] { OpenFlowchart(); });
+    }
     if (platform::GameObject* close = gameObject().Find("close")) {
         UIDefine::AssignBtnAction(*close, [this] {
             if (flow_) flow_->ReturnScreen(true);
@@ -184,14 +187,17 @@ void UIBacklog::Init() {
 void UIBacklog::Start() {
     const bool first = !initialised_;
     Init();
-    if (first && uicanvas_ && !(flow_ && flow_->top() == uicanvas_)) uicanvas_->SetActive(false);
+    if (first && uicanvas_ && !(flow_ && flow_->top() == uicanvas_)) {
+        settingUp_ = true;
+        uicanvas_->SetActive(false);
+        settingUp_ = false;
+    }
 }
 
 void UIBacklog::OnEnable() { backlogHost->SetBookmark(nullptr); }
 
 void UIBacklog::OnDisable() {
-    if (!shown_) return;  // closed at set-up: the text window is not the backlog's to show
-    shown_ = false;
+    if (!initialised_ || settingUp_) return;  // closed at set-up: the text window stays as it is
     backlogHost->ShowTextWindow();
     inertialScrollOngoing_ = false;
     inertialScrollSpeed_ = 0.0f;
@@ -210,7 +216,6 @@ const BacklogEntry* UIBacklog::EntryOfFrame(std::int32_t frame) const {
 
 void UIBacklog::ShowBacklog() {
     Init();
-    shown_ = true;
     b_ = backlogHost->backlog();
     idxBegin_ = std::max(count() - kFrames, 0);
     backlogHost->PlaySysVoice("backlog");

@@ -10,7 +10,7 @@
 // The screen's parts come from the scene (see BuildBacklogScreen): the component sits on
 // "LogWndGrp", the template frame "logt0" with its "msgtxt" and "nametxt" texts, and the
 // definition "backlog.csv" with the backdrop, the frame's plate and buttons ("plate", "voice",
-// "bookmark"), the "close" button and the "Scrollbar" slider.
+// "bookmark"), the "close" and "flowchart" buttons and the "Scrollbar" slider.
 
 #include <array>
 #include <cstdint>
@@ -163,7 +163,7 @@ private:
     std::array<float, 2> triggerHeld_{};
     std::array<float, 2> triggerNext_{};
     bool initialised_ = false;
-    bool shown_ = false;  // shown since it was last closed
+    bool settingUp_ = false;  // the set-up closes the screen
     std::vector<platform::Connection> connections_;
 };
 

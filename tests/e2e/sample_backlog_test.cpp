@@ -356,6 +356,25 @@ TEST_F(SampleBacklog, VoiceReplayAndBookmarks) {
     EXPECT_FALSE(e.voicebookmark->entry.has_value());
 }
 
+TEST_F(SampleBacklog, ItsFlowchartButtonOpensTheFlowchartAndTheBackActionReturns) {
+    BacklogRun run(dir, 0);
+    run.ReadTo(3);
+    run.Open();
+    UIDefine::UIElement* button = run.backlog().definition()->Find("flowchart");
+    ASSERT_NE(button, nullptr);
+    button->obj->GetComponent<platform::Button>()->onClick.Invoke();
+    run.Frames(20);
+    EXPECT_EQ(run.flow().top(), run.flow().flowchart);
+    run.flow().ReturnScreen(true);
+    run.Frames(20);
+    ASSERT_TRUE(run.BacklogOnTop());
+    EXPECT_EQ(run.FrameText(2), "Then we carry them to the shed, one tray at a time.");
+    run.flow().ReturnScreen(true);
+    run.Frames(20);
+    EXPECT_TRUE(run.flow().advOnTop());
+    EXPECT_TRUE(run.adv().shown());
+}
+
 TEST_F(SampleBacklog, DragAndInertia) {
     BacklogRun run(dir, 0);
     run.OpenOver(12);

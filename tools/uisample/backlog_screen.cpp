@@ -57,6 +57,8 @@ std::vector<SampleFile> BacklogFiles() {
     pictures.push_back({"backlog/bookmark_on", RoundButton(196, 130, 84, ribbon)});
     pictures.push_back({"backlog/close", LabelledPlate(200, 72, 52, 84, 128, "CLOSE")});
     pictures.push_back({"backlog/close_on", LabelledPlate(200, 72, 80, 124, 184, "CLOSE")});
+    pictures.push_back({"backlog/flowchart", LabelledPlate(260, 72, 52, 84, 128, "FLOWCHART")});
+    pictures.push_back({"backlog/flowchart_on", LabelledPlate(260, 72, 80, 124, 184, "FLOWCHART")});
     // The scrollbar: a thin track and a knob.
     Pixels track = Pixels::Solid(40, kBacklogBarLength, 0, 0, 0, 0);
     Fill(track, 16, 0, 24, kBacklogBarLength, 70, 84, 104);
@@ -65,10 +67,10 @@ std::vector<SampleFile> BacklogFiles() {
 
     fixtures::DefinitionBuilder d;
     d.Comment("The sample's backlog: the veil, the frame's parts (the screen puts the plate and the two");
-    d.Comment("buttons into each of its five frames), the close button and the scrollbar.");
+    d.Comment("buttons into each of its five frames), the close and flowchart buttons and the scrollbar.");
     d.File("background", "backlog/background");
     d.File("plate", "backlog/plate");
-    for (const char* b : {"voice", "bookmark", "close"}) {
+    for (const char* b : {"voice", "bookmark", "close", "flowchart"}) {
         const std::string file = std::string("backlog/") + b;
         d.File(b, file, file + "_on", file);
     }
@@ -82,6 +84,7 @@ std::vector<SampleFile> BacklogFiles() {
     d.Image("track", "track", kBacklogBarX, kBacklogBarY, "Right");
     d.Slider("Scrollbar", "knob", kBacklogBarX, kBacklogBarY, kBacklogBarLength, 0, 1, "Vertical", "Right");
     d.Button("close", "close", kBacklogCloseX, kBacklogCloseY, "Right");
+    d.Button("flowchart", "flowchart", kBacklogCloseX - 280, kBacklogCloseY, "Right");
     const std::string def = d.Build("\r\n");
 
     std::vector<SampleFile> out;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The sample's backlog screen "backlog.csv" with its pictures: the veil over the game, the
-// frame's plate and its voice and bookmark buttons, the close button, the scrollbar's track and
-// knob.
+// frame's plate and its voice and bookmark buttons, the close and flowchart buttons, the
+// scrollbar's track and knob.
 
 #include <vector>
 
