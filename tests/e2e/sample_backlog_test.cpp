@@ -265,7 +265,13 @@ TEST_F(SampleBacklog, KeysWheelAndPad) {
     run.Open();
     run.Pad(PadMap::kLeftTrigger, 30);  // 0.5 s: steps at 0, 0.4 and 0.48 s
     EXPECT_EQ(backlog.idxBegin(), 4);
-    run.Pad(PadMap::kRightTrigger, 3);
+    run.padDown.insert(PadMap::kRightTrigger);
+    run.Frames(3);
+    UIDefine::UIElement* skipIcon = run.adv().windowDefinition()->Find("skip");
+    ASSERT_NE(skipIcon, nullptr);
+    EXPECT_FALSE(skipIcon->obj->activeSelf()) << "the held trigger scrolls the backlog, it does not skip under it";
+    run.padDown.erase(PadMap::kRightTrigger);
+    run.Frames(3);
     EXPECT_EQ(backlog.idxBegin(), 5);
     EXPECT_TRUE(run.BacklogOnTop()) << "the triggers do not close";
     // The wheel turned down past the newest closes, and the notch is not a click as well.
