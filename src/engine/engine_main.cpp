@@ -16,6 +16,7 @@
 #include "engine/engine_bridge.h"
 #include "engine/engine_backlog.h"
 #include "engine/engine_title.h"
+#include "engine/engine_musicep.h"
 #include "engine/engine_command_host.h"
 #include "media/assets/asset_cache.h"
 #include "engine/engine_prefetch.h"
@@ -352,6 +353,11 @@ void EngineMain::BuildEnvironment() {
     UITitle::SetHost(titleHost_.get());
     backlogHost_ = std::make_unique<EngineBacklogHost>(*this);
     UIBacklog::SetHost(backlogHost_.get());
+    // The music gallery and the episode select read theirs when they first open.
+    musicHost_ = std::make_unique<EngineMusicHost>(*this);
+    TrackChanger::SetHost(musicHost_.get());
+    episodeHost_ = std::make_unique<EngineEpisodeHost>(*this);
+    UIEpisodeList::SetHost(episodeHost_.get());
     // The chapter card's and the tips' pictures, from the game's files (none when missing).
     const auto loadPicture = [](const std::string& name) -> std::shared_ptr<platform::Sprite> {
         ImageData picture;
@@ -532,6 +538,10 @@ void EngineMain::Teardown() noexcept {
         UITitle::SetHost(nullptr);
     if (backlogHost_ && UIBacklog::host() == backlogHost_.get())
         UIBacklog::SetHost(nullptr);
+    if (musicHost_ && TrackChanger::host() == musicHost_.get())
+        TrackChanger::SetHost(nullptr);
+    if (episodeHost_ && UIEpisodeList::host() == episodeHost_.get())
+        UIEpisodeList::SetHost(nullptr);
     UIEnvironment::frameCount = nullptr;
     UIEnvironment::cutouts = nullptr;
     if (UIAdv* adv = advHandle_.get())

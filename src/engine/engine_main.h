@@ -74,6 +74,8 @@ class RunStack;
 class SaveDataFile;
 class EngineTitleHost;
 class EngineBacklogHost;
+class EngineMusicHost;
+class EngineEpisodeHost;
 class ScreenExpose;
 class ScriptOps;
 class UIAdvMode;
@@ -211,6 +213,10 @@ class EngineMain : public platform::Component {
     void DebouncedSaveGlobalData();
     void StartGame(const std::string& script, const std::optional<std::string>& label,
                    std::int32_t episodeNumber);
+    // A fresh run stack calls `script`; its current line becomes the label's line when the script
+    // has it (whether it did is returned). The script's episode number is set. Nothing runs yet.
+    bool CallScriptAt(const std::string& script, const std::optional<std::string>& label,
+                      std::int32_t episodeNumber);
     void NewGame();
     void Prestory();
     void AfterStory();
@@ -309,6 +315,8 @@ class EngineMain : public platform::Component {
     std::unique_ptr<EngineSaves> saves;
     std::unique_ptr<EngineTitleHost> titleHost_;
     std::unique_ptr<EngineBacklogHost> backlogHost_;
+    std::unique_ptr<EngineMusicHost> musicHost_;
+    std::unique_ptr<EngineEpisodeHost> episodeHost_;
     std::string defaultprefs;
     std::unique_ptr<EnginePrefs> prefs;
     platform::SysPause* syspause = nullptr;

@@ -1,4 +1,5 @@
 #include "engine/scene_builder.h"
+#include "engine/scene_builder_musicep.h"
 
 #include "platform/ui/event_system.h"
 
@@ -404,6 +405,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
         o->SetActive(false);
     }
     BuildDownloadScreens(scene, *flow.download, *flow.downloadprompt, uiArea);
+    BuildExtrasScreens(scene, *flow.galleryMusic, *flow.episodelist);
 
     // The movie's screen: its picture full screen; "VideoQuad" is the stand-in picture a movie
     // player hides while it plays. The movie hides the object when it starts.
