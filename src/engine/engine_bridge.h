@@ -103,6 +103,8 @@ class EngineBridge final : public ScriptEnginePort,
     void ShowReplayGallery() override;
     void ShowMusicGallery() override;
     void EnableEpisodeSelect() override;
+    // engine_sprites.cpp
+    void ShowSpriteGallery() override;
     void OpenModePanel(bool show) override;
     void OpenSysMenu(bool show) override;
     void QuickLoad() override;

@@ -345,8 +345,9 @@ void EngineMain::BuildEnvironment() {
     advmain->SetUIFlow(uiflow);
 
     // 8-9: the configuration screen, then the text window; button captions.
-    NeedComponent<UIConfig>("Config").InitUI();
+    // The help rectangles register while the configuration's layout is read.
     config_->InitHelp(env_.pointerPosition);
+    NeedComponent<UIConfig>("Config").InitUI();
     advmain->InitUI();
     // The title screen reads its definition when it first shows.
     titleHost_ = std::make_unique<EngineTitleHost>(*this);

@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,6 +20,19 @@
 #include "platform/render_device.h"
 
 namespace bramble::test_support {
+
+// A pixel's colour, 0..1 a channel.
+struct Rgb {
+    float r, g, b;
+};
+
+inline Rgb Of(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {r / 255.0f, g / 255.0f, b / 255.0f}; }
+
+inline void ExpectNear(Rgb got, Rgb want, const char* what, float tol = 0.05f) {
+    EXPECT_NEAR(got.r, want.r, tol) << what;
+    EXPECT_NEAR(got.g, want.g, tol) << what;
+    EXPECT_NEAR(got.b, want.b, tol) << what;
+}
 
 class SampleGlTest : public ::testing::Test {
 protected:
@@ -60,13 +72,12 @@ protected:
         return false;
     }
 
-    // The colour (0..1 a channel) the device shows at a point of the 1920 x 1080 frame, y from
-    // the top; the screen has the frame's shape.
-    std::array<float, 3> FrameColour(float x, float y) const {
-        const float scale = static_cast<float>(width_) / 1920.0f;
-        const int px = static_cast<int>(x * scale), py = static_cast<int>(y * scale);
+    // The drawn screen at a point of the 1920 x 1080 frame (y from the top).
+    Rgb At(float x, float y) {
+        const float k = 1920.0f / static_cast<float>(device_->screenWidth());
+        const int px = static_cast<int>(x / k), py = static_cast<int>(y / k);
         const auto p = device_->ReadScreen(platform::PixelRect{px, device_->screenHeight() - 1 - py, 1, 1});
-        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+        return Of(p[0], p[1], p[2]);
     }
 
     std::unique_ptr<gl::GlDevice> device_;

@@ -1,5 +1,7 @@
 #include "uisample/sample_screen.h"
 #include "uisample/backlog_screen.h"
+#include "uisample/config_screen.h"
+#include "uisample/sprite_gallery.h"
 #include "uisample/title_screen.h"
 
 #include <algorithm>
@@ -164,6 +166,8 @@ std::vector<SampleFile> SampleFiles() {
     for (SampleFile& f : WindowFiles()) out.push_back(std::move(f));
     for (SampleFile& f : TitleFiles()) out.push_back(std::move(f));
     for (SampleFile& f : BacklogFiles()) out.push_back(std::move(f));
+    for (SampleFile& f : ConfigFiles()) out.push_back(std::move(f));
+    for (SampleFile& f : SpriteGalleryFiles()) out.push_back(std::move(f));
     return out;
 }
 

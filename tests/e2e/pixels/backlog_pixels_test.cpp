@@ -19,27 +19,15 @@
 namespace bramble {
 namespace {
 
-struct Rgb {
-    float r, g, b;
-};
+using test_support::ExpectNear;
+using test_support::Rgb;
 
-Rgb Of(const std::uint8_t* c) { return {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f}; }
-
-void ExpectNear(Rgb got, Rgb want, const char* what, float tol = 0.05f) {
-    EXPECT_NEAR(got.r, want.r, tol) << what;
-    EXPECT_NEAR(got.g, want.g, tol) << what;
-    EXPECT_NEAR(got.b, want.b, tol) << what;
-}
+Rgb Of(const std::uint8_t* c) { return test_support::Of(c[0], c[1], c[2]); }
 
 class BacklogPixels : public test_support::SampleGlTest {
 protected:
     BacklogPixels() : SampleGlTest(960, 540, "backlog_pixels") {}
 
-    // The screen at a point of the 1920 x 1080 frame (y from the top).
-    Rgb At(float x, float y) {
-        const auto c = FrameColour(x, y);
-        return {c[0], c[1], c[2]};
-    }
     // The brightest pixel in a box of the frame (y from the top).
     float Brightest(float x0, float y0, float x1, float y1) {
         const int px = static_cast<int>(x0 / 2), py = static_cast<int>(y1 / 2);
