@@ -17,6 +17,7 @@
 #include "engine/engine_backlog.h"
 #include "engine/engine_title.h"
 #include "engine/engine_musicep.h"
+#include "engine/engine_saveload.h"
 #include "engine/engine_command_host.h"
 #include "media/assets/asset_cache.h"
 #include "engine/engine_prefetch.h"
@@ -359,6 +360,8 @@ void EngineMain::BuildEnvironment() {
     TrackChanger::SetHost(musicHost_.get());
     episodeHost_ = std::make_unique<EngineEpisodeHost>(*this);
     UIEpisodeList::SetHost(episodeHost_.get());
+    saveLoadHost_ = std::make_unique<EngineSaveLoadHost>(*this);
+    UILoadSave::SetHost(saveLoadHost_.get());
     // The chapter card's and the tips' pictures, from the game's files (none when missing).
     const auto loadPicture = [](const std::string& name) -> std::shared_ptr<platform::Sprite> {
         ImageData picture;
@@ -543,6 +546,8 @@ void EngineMain::Teardown() noexcept {
         TrackChanger::SetHost(nullptr);
     if (episodeHost_ && UIEpisodeList::host() == episodeHost_.get())
         UIEpisodeList::SetHost(nullptr);
+    if (saveLoadHost_ && UILoadSave::host() == saveLoadHost_.get())
+        UILoadSave::SetHost(nullptr);
     UIEnvironment::frameCount = nullptr;
     UIEnvironment::cutouts = nullptr;
     if (UIAdv* adv = advHandle_.get())

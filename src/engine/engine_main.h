@@ -76,6 +76,7 @@ class EngineTitleHost;
 class EngineBacklogHost;
 class EngineMusicHost;
 class EngineEpisodeHost;
+class EngineSaveLoadHost;
 class ScreenExpose;
 class ScriptOps;
 class UIAdvMode;
@@ -317,6 +318,7 @@ class EngineMain : public platform::Component {
     std::unique_ptr<EngineBacklogHost> backlogHost_;
     std::unique_ptr<EngineMusicHost> musicHost_;
     std::unique_ptr<EngineEpisodeHost> episodeHost_;
+    std::unique_ptr<EngineSaveLoadHost> saveLoadHost_;
     std::string defaultprefs;
     std::unique_ptr<EnginePrefs> prefs;
     platform::SysPause* syspause = nullptr;

@@ -17,6 +17,7 @@
 #include "menus/ui_config.h"
 #include "menus/ui_flowchart.h"
 #include "menus/ui_backlog.h"
+#include "menus/ui_saveload.h"
 #include "menus/ui_title.h"
 #include "platform/async.h"
 #include "platform/render.h"
@@ -283,8 +284,10 @@ SceneObjects BuildScene(platform::Scene& scene) {
     flow.titleMenu = s.titleMenu;
     flow.sysConfig = s.sysConfig;
     flow.galleryReplay = s.galleryReplay;
+    // The load and save screens share one object (one of the two enabled at a time).
     flow.saveui = &Screen(scene, "SaveUI", uiArea);
-    flow.loadui = &Screen(scene, "LoadUI", uiArea);
+    flow.loadui = flow.saveui;
+    BuildSlotScreen(scene, *flow.saveui, flow);
     flow.qloadui = &Screen(scene, "QLoadUI", uiArea);
     flow.vbookmark = &Screen(scene, "VBookmark", uiArea);
     flow.backlog = &Screen(scene, "Backlog", uiArea);

@@ -2,6 +2,7 @@
 #include "uisample/backlog_screen.h"
 #include "uisample/config_screen.h"
 #include "uisample/sprite_gallery.h"
+#include "uisample/saveload_screen.h"
 #include "uisample/title_screen.h"
 
 #include <algorithm>
@@ -168,6 +169,7 @@ std::vector<SampleFile> SampleFiles() {
     for (SampleFile& f : BacklogFiles()) out.push_back(std::move(f));
     for (SampleFile& f : ConfigFiles()) out.push_back(std::move(f));
     for (SampleFile& f : SpriteGalleryFiles()) out.push_back(std::move(f));
+    for (SampleFile& f : SaveLoadFiles()) out.push_back(std::move(f));
     return out;
 }
 

@@ -225,6 +225,7 @@ std::string ButtonStrings() {
     s.Caption("dialog_load", "Load this save?", "ロードしますか？", "要读取吗？", "要讀取嗎？");
     s.Caption("dialog_overwrite", "Overwrite this save?", "上書きしますか？", "要覆盖吗？", "要覆蓋嗎？");
     s.Caption("dialog_save", "Save here?", "セーブしますか？", "要保存吗？", "要儲存嗎？");
+    s.Caption("dialog_delete", "Delete this save?", "削除しますか？", "要删除吗？", "要刪除嗎？");
     s.Caption("dialog_qsave", "Quick save?", "クイックセーブしますか？", "要快速保存吗？", "要快速儲存嗎？");
     s.Caption("dialog_jump", "Jump to this scene?", "このシーンにジャンプしますか？", "要跳转到这个场景吗？", "要跳轉到這個場景嗎？");
     return s.Build();
