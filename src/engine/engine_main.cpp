@@ -16,6 +16,7 @@
 #include "engine/engine_bridge.h"
 #include "engine/engine_backlog.h"
 #include "engine/engine_title.h"
+#include "engine/engine_overlays.h"
 #include "engine/engine_musicep.h"
 #include "engine/engine_saveload.h"
 #include "engine/engine_command_host.h"
@@ -355,6 +356,8 @@ void EngineMain::BuildEnvironment() {
     UITitle::SetHost(titleHost_.get());
     backlogHost_ = std::make_unique<EngineBacklogHost>(*this);
     UIBacklog::SetHost(backlogHost_.get());
+    overlayHost_ = std::make_unique<EngineOverlayHost>(*this);
+    UIAdvMode::SetHost(overlayHost_.get());
     // The music gallery and the episode select read theirs when they first open.
     musicHost_ = std::make_unique<EngineMusicHost>(*this);
     TrackChanger::SetHost(musicHost_.get());
@@ -542,6 +545,8 @@ void EngineMain::Teardown() noexcept {
         UITitle::SetHost(nullptr);
     if (backlogHost_ && UIBacklog::host() == backlogHost_.get())
         UIBacklog::SetHost(nullptr);
+    if (overlayHost_ && UIAdvMode::host() == overlayHost_.get())
+        UIAdvMode::SetHost(nullptr);
     if (musicHost_ && TrackChanger::host() == musicHost_.get())
         TrackChanger::SetHost(nullptr);
     if (episodeHost_ && UIEpisodeList::host() == episodeHost_.get())

@@ -74,6 +74,7 @@ class RunStack;
 class SaveDataFile;
 class EngineTitleHost;
 class EngineBacklogHost;
+class EngineOverlayHost;
 class EngineMusicHost;
 class EngineEpisodeHost;
 class EngineSaveLoadHost;
@@ -316,6 +317,7 @@ class EngineMain : public platform::Component {
     std::unique_ptr<EngineSaves> saves;
     std::unique_ptr<EngineTitleHost> titleHost_;
     std::unique_ptr<EngineBacklogHost> backlogHost_;
+    std::unique_ptr<EngineOverlayHost> overlayHost_;
     std::unique_ptr<EngineMusicHost> musicHost_;
     std::unique_ptr<EngineEpisodeHost> episodeHost_;
     std::unique_ptr<EngineSaveLoadHost> saveLoadHost_;

@@ -1,4 +1,5 @@
 #include "engine/scene_builder.h"
+#include "engine/scene_builder_overlays.h"
 #include "engine/scene_builder_musicep.h"
 
 #include "platform/ui/event_system.h"
@@ -27,6 +28,7 @@
 #include "platform/widgets.h"
 #include "screens/ui_adv.h"
 #include "screens/ui_adv_mode.h"
+#include "screens/ui_tip.h"
 #include "screens/ui_chapter.h"
 #include "ui/input_manager.h"
 #include "ui/ui_confirm.h"
@@ -257,16 +259,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
     }
 
     // The mode panel (its holder is the panel canvas) and the side menu.
-    s.advModeHolder = &Screen(scene, "AdvMode", uiArea);
-    s.advModeHolder->AddComponent<platform::CanvasGroup>();
-    s.advModeGrp = &SizedUI(scene, "AdvModeGrp", s.advModeHolder, Vector2(kRefWidth, 120.0f));
-    s.advmode = &s.advModeGrp->AddComponent<UIAdvMode>();
-    s.advmode->SetUIFlow(s.uiflow);
-    s.sysMenuGrp = &SizedUI(scene, "SysMenuGrp", &uiArea, Vector2(400.0f, kRefHeight));
-    for (const char* name : {"save", "load", "title", "playvoice", "savevoice"}) {
-        SizedUI(scene, name, s.sysMenuGrp, Vector2(360.0f, 80.0f)).AddComponent<platform::Button>();
-    }
-    s.sysmenu = &s.sysMenuGrp->AddComponent<UISysMenu>();
+    BuildOverlays(scene, s, uiArea);
 
     // Title, galleries and the other screens of the stack.
     s.titleMenu = &Screen(scene, "TitleMenu", uiArea);

@@ -24,7 +24,15 @@ start_xvfb 141 190 backlog 1280x720
 shots=${BRAMBLE_SMOKE_SHOTS:-$work}
 mkdir -p "$shots"
 
-fail() { fail_run backlog "$1"; }
+fail() {
+  echo "backlog: $1"
+  echo "--- stdout"; cat "$work/out.txt"
+  echo "--- stderr"; cat "$work/err.txt"
+  kill "$player" 2>/dev/null
+  exit 1
+}
+lines() { wc -l <"$work/out.txt"; }
+x() { DISPLAY=":$display" "$reader" do "$@"; }
 
 start_player "$exe" "$game" 50 10 backlog
 sleep 1
@@ -40,7 +48,7 @@ done
 plate="117 113"
 game_here=$(x "pixel $plate")
 x "wheel up"
-point_is $plate not "$game_here" || fail "the wheel did not open the backlog"
+point_is "$plate" not "$game_here" || fail "the wheel did not open the backlog"
 sleep 1
 # The plate's colour (38 58 86 at 235 over the veil), give or take the window's scaling.
 read -r r g b < <(x "pixel $plate")

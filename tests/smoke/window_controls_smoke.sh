@@ -21,11 +21,17 @@ source "$(dirname "$0")/xvfb.sh"
 # The screen is the window's size, so the window shows the whole frame scaled by 2/3.
 start_xvfb 141 190 controls 1280x720
 
-fail() { fail_run controls "$1"; }
-# The plate's point shows the colour $1 (or, with "not", any other colour than $2), within 10 s.
-plate_is() {
-  point_is $plate "$@"
+fail() {
+  echo "controls: $1"
+  echo "--- stdout"; cat "$work/out.txt"
+  echo "--- stderr"; cat "$work/err.txt"
+  kill "$player" 2>/dev/null
+  exit 1
 }
+lines() { wc -l <"$work/out.txt"; }
+x() { DISPLAY=":$display" "$reader" do "$@"; }
+# The plate's point shows the colour $1 (or, with "not", any other colour than $2): point_is.
+plate_is() { point_is "$plate" "$@"; }
 
 DISPLAY=":$display" WAYLAND_DISPLAY= timeout 190 "$exe" --game "$game" --save-dir "$work/save" --quit-after 180 \
   >"$work/out.txt" 2>"$work/err.txt" &

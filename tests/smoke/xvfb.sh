@@ -49,35 +49,25 @@ start_player() {
     { echo "$label: no story line within $wait s"; cat "$work/err.txt"; kill "$player" 2>/dev/null; exit 1; }
 }
 
-# Sourced helpers of a reader at the display, once `display`, `work`, `reader` (the x_reader) and
-# `player` are set: `x STEP...` runs the reader's steps; `lines` counts the story lines so far;
-# `lines_above N [Q]` waits up to Q quarter seconds (40, 10 s: a machine busy with other tests
-# shows few frames a second) until there are more than N; `point_is X Y COLOUR` waits as long
-# until the screen point shows COLOUR, `point_is X Y not COLOUR` until it shows another;
-# `fail LABEL MESSAGE` prints the message and the player's output, stops the player and exits 1.
-x() { DISPLAY=":$display" "$reader" do "$@"; }
-lines() { wc -l <"$work/out.txt"; }
+# Sourced helpers of the reader's waits, for scripts that define `x` (the reader's steps) and
+# `lines` (the story lines so far). A machine busy with other tests shows few frames a second.
+# Waits up to 10 s until the screen point "X Y" $1 shows the colour $2 (or, with "not", any other
+# colour than $3).
+point_is() {
+  local at=$1 now
+  shift
+  for _ in $(seq 1 40); do
+    now=$(x "pixel $at")
+    if [ "$1" = not ]; then [ "$now" != "$2" ] && return 0; else [ "$now" = "$1" ] && return 0; fi
+    sleep 0.25
+  done
+  return 1
+}
+# Waits up to $2 quarter seconds (10 s unless given) until the story has more than $1 lines.
 lines_above() {
   for _ in $(seq 1 "${2:-40}"); do
     [ "$(lines)" -gt "$1" ] && return 0
     sleep 0.25
   done
   return 1
-}
-point_is() {
-  local px=$1 py=$2 now
-  shift 2
-  for _ in $(seq 1 40); do
-    now=$(x "pixel $px $py")
-    if [ "$1" = not ]; then [ "$now" != "$2" ] && return 0; else [ "$now" = "$1" ] && return 0; fi
-    sleep 0.25
-  done
-  return 1
-}
-fail_run() {
-  echo "$1: $2"
-  echo "--- stdout"; cat "$work/out.txt"
-  echo "--- stderr"; cat "$work/err.txt"
-  kill "$player" 2>/dev/null
-  exit 1
 }

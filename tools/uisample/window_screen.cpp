@@ -113,6 +113,10 @@ fixtures::Pixels LabelledPlate(int w, int h, std::uint8_t r, std::uint8_t g, std
     return Labelled(w, h, Rgb{r, g, b}, text, scale);
 }
 
+void WriteCentred(fixtures::Pixels& p, std::string_view text, int scale, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    Write(p, text, scale, Rgb{r, g, b});
+}
+
 std::vector<WindowPart> WindowLayout() {
     std::vector<WindowPart> out = {
         {"bg", 0, 780, 1920, 300},
