@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Saving and loading in a window on a private Xvfb display, as a reader does it through XTest.
 # First run: the title's "continue" (pressed as the reader) starts a new game; two lines on, the
-# text window's menu opens the save screen (which makes the autosave), a new slot is added and
+# side menu opens the save screen (which makes the autosave), a new slot is added and
 # saved into, back to the story (shot A); two lines more, the menu's title button (asked, yes: it
 # autosaves there), the player closes. Second run: "continue" goes on from the newest save (a
 # later line: shot C), the menu's title button again, the title's load screen, the saved slot:
@@ -91,12 +91,14 @@ to_title() {
 }
 backdrop="30 650 18 26 38"  # the slot screens' backdrop, left of the list
 
-# --- First run: save to a new slot from the text window's menu.
+# --- First run: save to a new slot from the side menu.
 run 120
 advance
 advance
-menu "1190 403"
-wait_colour $backdrop || fail "the save button did not open the save screen"
+# The side menu (a right click) and its save button (1628, 210 in the frame).
+x "rclick 640 300"
+x "press 1628 210"
+wait_colour $backdrop || fail "the side menu's save button did not open the save screen"
 sleep 1
 ls "$work/save/SaveData/Vestory 000000.dat" >/dev/null 2>&1 || fail "the save screen did not make the autosave"
 x "click 640 447" "wait 1000" "click 800 368"  # the new-slot button, then the new row
