@@ -113,6 +113,8 @@ class EngineBridge final : public ScriptEnginePort,
     void PlaySfx(std::string_view name) override;
     // The controls' part (engine_bridge_controls.cpp).
     bool TakeBacklogRequest() override;
+    // The backlog screen shows (engine_backlog.cpp).
+    void ShowBacklog() override;
     void FinishAllAnimators() override;
     void HideNamePlate() override;
     void ExecEntry(std::int32_t eidx) override;

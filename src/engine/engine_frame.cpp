@@ -144,7 +144,9 @@ void EngineMain::CheckScreen() {
 
 void EngineMain::InputHandling() {
     const bool controlHeld = env_.controlHeld && env_.controlHeld();
-    if (controlHeld || PadMap::GetButtonByAction(PadMap::Action::Skip, false)) {
+    // In the backlog the held triggers scroll: no skipping under it.
+    const bool backlogOnTop = uiflow->backlog && uiflow->top() == uiflow->backlog;
+    if (!backlogOnTop && (controlHeld || PadMap::GetButtonByAction(PadMap::Action::Skip, false))) {
         skipping = true;
         advmode->SetActive(false);
         timerAutoWait.reset();

@@ -14,6 +14,7 @@
 #include "prefs/preferences.h"
 #include "core/utf8.h"
 #include "engine/engine_bridge.h"
+#include "engine/engine_backlog.h"
 #include "engine/engine_title.h"
 #include "engine/engine_overlays.h"
 #include "engine/engine_musicep.h"
@@ -354,6 +355,8 @@ void EngineMain::BuildEnvironment() {
     // The title screen reads its definition when it first shows.
     titleHost_ = std::make_unique<EngineTitleHost>(*this);
     UITitle::SetHost(titleHost_.get());
+    backlogHost_ = std::make_unique<EngineBacklogHost>(*this);
+    UIBacklog::SetHost(backlogHost_.get());
     overlayHost_ = std::make_unique<EngineOverlayHost>(*this);
     UIAdvMode::SetHost(overlayHost_.get());
     galleryHost_ = std::make_unique<EngineGalleryHost>(*this);
@@ -543,6 +546,8 @@ void EngineMain::Teardown() noexcept {
         flow->SetHost(nullptr);
     if (titleHost_ && UITitle::host() == titleHost_.get())
         UITitle::SetHost(nullptr);
+    if (backlogHost_ && UIBacklog::host() == backlogHost_.get())
+        UIBacklog::SetHost(nullptr);
     if (overlayHost_ && UIAdvMode::host() == overlayHost_.get())
         UIAdvMode::SetHost(nullptr);
     if (galleryHost_ && UIGallery::host() == galleryHost_.get())

@@ -73,6 +73,7 @@ class ReadTracker;
 class RunStack;
 class SaveDataFile;
 class EngineTitleHost;
+class EngineBacklogHost;
 class EngineOverlayHost;
 class EngineGalleryHost;
 class EngineMusicHost;
@@ -316,6 +317,7 @@ class EngineMain : public platform::Component {
     // What the save files and the backlog act on (engine_saves.cpp).
     std::unique_ptr<EngineSaves> saves;
     std::unique_ptr<EngineTitleHost> titleHost_;
+    std::unique_ptr<EngineBacklogHost> backlogHost_;
     std::unique_ptr<EngineOverlayHost> overlayHost_;
     std::unique_ptr<EngineGalleryHost> galleryHost_;
     std::unique_ptr<EngineMusicHost> musicHost_;

@@ -18,6 +18,7 @@
 #include "menus/ui_config.h"
 #include "menus/ui_flowchart.h"
 #include "menus/ui_gallery.h"
+#include "menus/ui_backlog.h"
 #include "menus/ui_saveload.h"
 #include "menus/ui_title.h"
 #include "platform/async.h"
@@ -283,6 +284,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
     flow.qloadui = &Screen(scene, "QLoadUI", uiArea);
     flow.vbookmark = &Screen(scene, "VBookmark", uiArea);
     flow.backlog = &Screen(scene, "Backlog", uiArea);
+    s.backlog = &BuildBacklogScreen(scene, *flow.backlog, flow);
     flow.sysConfirm = &Screen(scene, "SysConfirm", uiArea);
     BuildConfirmDialog(scene, *flow.sysConfirm, flow);
     flow.galleryCg = &Screen(scene, "GalleryCG", uiArea);

@@ -46,6 +46,7 @@ class UISysMenu;
 class UITip;
 class UIChapter;
 class UITitle;
+class UIBacklog;
 class UIGallery;
 class UIConfig;
 class SettingsWindow;
@@ -139,6 +140,7 @@ struct SceneObjects {
     platform::GameObject* choice = nullptr;  // "Choice" with "choice0".."choice2"
     platform::GameObject* titleMenu = nullptr;  // "TitleMenu"
     UITitle* title = nullptr;
+    UIBacklog* backlog = nullptr;  // on "Backlog" > "LogWndGrp"
     platform::GameObject* sysConfig = nullptr;  // "SysConfig", the configuration window
     SettingsWindow* settingsWindow = nullptr;
     platform::GameObject* configPage = nullptr;  // "Config"

@@ -33,6 +33,9 @@ struct InputEvent {
     std::int32_t button = 0;  // ButtonReleased: 0 left, 1 right, 2 middle
     float delta = 0.0f;       // Scroll: whole wheel notches, up positive
     Vector2 position;         // where the pointer was
+    // Used up by a handler: the handlers after it leave the event alone.
+    mutable bool used = false;
+    void Use() const { used = true; }
 };
 
 class InputState {

@@ -434,6 +434,7 @@ void UIAdv::RawInput() {
     if (!in || !uiflow_ || !uiflow_->advOnTop()) return;
     const bool choosing = choice_ && choice_->active();
     for (const platform::InputEvent& e : in->events()) {
+        if (e.used) continue;  // a screen above took it
         switch (e.kind) {
             case platform::InputEvent::Kind::Scroll:
                 // Turned up (away from the reader): the backlog; down: a click.

@@ -194,11 +194,15 @@ TEST_F(TextWindowControls, KeysWheelAndSwipe) {
     EXPECT_EQ(h.text(), "three");
     Frame([](platform::InputState& in) { in.Wheel(0.5f); });  // half a notch: nothing
     EXPECT_FALSE(adv->reqBacklog);
-    log::Capture capture;
     Frame([](platform::InputState& in) { in.Wheel(0.5f); });
     EXPECT_TRUE(adv->reqBacklog);
     Idle(20);
-    EXPECT_TRUE(capture.contains("backlog screen does not exist yet"));
+    EXPECT_EQ(flow->top(), flow->backlog);
+    // A notch down in the backlog at its newest line closes it; the window shows again.
+    Frame([](platform::InputState& in) { in.Wheel(-1.0f); });
+    Idle(20);
+    EXPECT_TRUE(flow->advOnTop());
+    EXPECT_EQ(h.text(), "three");
     adv->AdvGrp_Show(false, false);
     Idle(20);
 

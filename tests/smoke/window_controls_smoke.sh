@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The reader's controls in a window on a private Xvfb display, through XTest: the keys of the
 # default bindings (advance, hide the window and show it again, full screen on and off), a wheel
-# notch up (the backlog's path: the window hides for it) and a click on the text window's auto
+# notch up and down (the backlog opens and closes) and a click on the text window's auto
 # button (the story then advances alone).
 #   window_controls_smoke.sh BRAMBLE_EXE SAMPLE_GAME_DIR X_READER_EXE
 set -uo pipefail
@@ -60,19 +60,20 @@ shown=$(x "pixel $plate")
 x "key h"
 plate_is not "$shown" || fail "the hide key left the window as it was ($shown)"
 sleep 1
-hidden=$(x "pixel $plate")
 x "key h"
 plate_is "$shown" || fail "the hide key did not show the window again"
 sleep 1
 
-# A wheel notch up asks for the backlog: the window hides for it (the backlog screen itself does
-# not exist yet); the hide key shows the window again.
+# A wheel notch up opens the backlog over the window; a notch down at its newest line closes it
+# and the window shows again (the notch is not also a click: the story stays on its line).
 x "wheel up"
-plate_is "$hidden" || fail "the wheel did not ask for the backlog"
+plate_is not "$shown" || fail "the wheel did not open the backlog"
 sleep 1
-x "key h"
-plate_is "$shown" || fail "the window did not show again after the wheel"
+before=$(lines)
+x "wheel down"
+plate_is "$shown" || fail "the window did not show again after the backlog closed"
 sleep 1
+[ "$(lines)" -eq "$before" ] || fail "the notch that closed the backlog advanced the story"
 
 # The menu button, then the auto button in the menu: the story goes on alone. The click reaches
 # the buttons only where the pointer is mapped into the interface's frame: until then the menu

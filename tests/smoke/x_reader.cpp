@@ -36,8 +36,17 @@ struct Placed {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// A window that goes between listing the windows and asking about one (the player's start-up
+// makes and drops windows) is passed over, not fatal.
+int IgnoreGoneWindow(Display*, XErrorEvent* e) {
+    if (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch) return 0;
+    std::fprintf(stderr, "x_reader: X error %d\n", static_cast<int>(e->error_code));
+    return 0;
+}
+
 // The largest viewable top-level window, in screen pixels.
 Placed Largest(Display* d) {
+    XSetErrorHandler(IgnoreGoneWindow);
     Window root = DefaultRootWindow(d), r = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
     Placed best;

@@ -149,6 +149,8 @@ std::vector<SampleFile> SampleFiles() {
     files.push_back({"voice", "voice/mina/mina_002.opus", Voice(kMinaHz, 7, 3), K::OggOpus});
     files.push_back({"voice", "voice/system/1/title.opus", Voice(kSystemVoice1Hz, 4, 4), K::OggOpus});
     files.push_back({"voice", "voice/system/2/title.opus", Voice(kSystemVoice2Hz, 4, 5), K::OggOpus});
+    files.push_back({"voice", "voice/system/1/backlog.opus", Voice(kSystemVoice1Hz, 3, 6), K::OggOpus});
+    files.push_back({"voice", "voice/system/2/backlog.opus", Voice(kSystemVoice2Hz, 3, 7), K::OggOpus});
     files.push_back({"bgm", "se/rain.ogg", Rain(), K::OggVorbis});
     files.push_back({"bgm", "se/door.ogg", Door(), K::OggVorbis});
     return files;

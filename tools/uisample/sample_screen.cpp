@@ -1,4 +1,5 @@
 #include "uisample/sample_screen.h"
+#include "uisample/backlog_screen.h"
 #include "uisample/config_screen.h"
 #include "uisample/sprite_gallery.h"
 #include "uisample/saveload_screen.h"
@@ -166,6 +167,7 @@ std::vector<SampleFile> SampleFiles() {
     }
     for (SampleFile& f : WindowFiles()) out.push_back(std::move(f));
     for (SampleFile& f : TitleFiles()) out.push_back(std::move(f));
+    for (SampleFile& f : BacklogFiles()) out.push_back(std::move(f));
     for (SampleFile& f : ConfigFiles()) out.push_back(std::move(f));
     for (SampleFile& f : SpriteGalleryFiles()) out.push_back(std::move(f));
     for (SampleFile& f : SaveLoadFiles()) out.push_back(std::move(f));
