@@ -244,6 +244,10 @@ std::optional<int> HeadlessSession::Reader() {
     }
 
     if (flow.mode == UIFlow::RunState::title) {
+        // In a window the reader presses the title's buttons; back on the title after the story
+        // the run goes on until the reader closes the window.
+        if (interactive_)
+            return std::nullopt;
         UITitle* title = objects_.title;
         if (newGameStarted_) {
             // The title's routine fades out before the story starts.
@@ -259,7 +263,7 @@ std::optional<int> HeadlessSession::Reader() {
         if (e.lateLoadDone() && flow.top() == flow.titleMenu) {
             newGameStarted_ = true;
             try {
-                if (!title || !title->Press("continue")) {
+                if (!PressOnTitle("continue")) {
                     if (title) title->ContinueGame();
                     else if (!e.savedata->LoadNewestFile() && flow.mode != UIFlow::RunState::game)
                         return Fail("the newest save cannot be loaded: " + e.savedata->lastError());
@@ -294,6 +298,15 @@ std::optional<int> HeadlessSession::Reader() {
             lineFrame_.reset();
     }
     return std::nullopt;
+}
+
+bool HeadlessSession::PressOnTitle(std::string_view element) {
+    const UIFlow& flow = *objects_.uiflow;
+    UITitle* title = objects_.title;
+    if (!title || flow.mode != UIFlow::RunState::title || !engine_->lateLoadDone() || flow.top() != flow.titleMenu ||
+        title->leaving())
+        return false;
+    return title->Press(element);
 }
 
 std::optional<int> HeadlessSession::Answer(const std::vector<std::string>& shown) {

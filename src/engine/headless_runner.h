@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -72,6 +73,9 @@ class HeadlessSession {
     // One frame (of 1/60 s unless told), then the reader's part. Returns the exit code once the
     // run is over.
     std::optional<int> Step(double seconds = 1.0 / 60.0);
+    // The reader's press on a button of the title ("continue", "load" ...), as a click on it
+    // does: false until the late start-up is done and the title shows and takes presses.
+    bool PressOnTitle(std::string_view element);
     // Steps until the run is over.
     int Run();
 

@@ -94,6 +94,7 @@ TEST_P(SamplePointer, ClicksAndHoversHitTheDrawnChoicePlates) {
         bool fast = false;
         while (!(adv.hasChoice() && adv.choice().active())) {
             ASSERT_FALSE(session.Step().has_value()) << session.message();
+            session.PressOnTitle("continue");
             if (!fast && !lines.empty()) {
                 session.engine().prefs->textSpeed.value = 100;
                 fast = true;

@@ -25,14 +25,20 @@ TEST_F(SampleRender, EveryFrameDrawsTheGameViewThenTheInterfaceOverIt) {
     RunOptions options;
     options.gameDir = BRAMBLE_SAMPLE_GAME;
     SessionDevices devices;
-    devices.interactive = true;  // nobody clicks: the first line stays up
+    devices.interactive = true;  // the reader presses continue on the title, then nobody clicks
     std::vector<std::string> lines;
     HeadlessSession session(options, [&lines](const std::string& line) { lines.push_back(line); }, std::move(devices));
+    for (int i = 0; i < 2000 && lines.empty(); ++i) {
+        ASSERT_FALSE(session.Step()) << session.message();
+        session.PressOnTitle("continue");
+    }
+    const auto rendered = device.framesRendered();
+    const auto presented = device.presentCount();
     constexpr int kFrames = 200;
     for (int i = 0; i < kFrames; ++i) ASSERT_FALSE(session.Step()) << session.message();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(device.framesRendered(), kFrames);
-    EXPECT_EQ(device.presentCount(), kFrames);
+    ASSERT_EQ(lines.size(), 1u) << "the first line stays up";
+    EXPECT_EQ(device.framesRendered() - rendered, kFrames);
+    EXPECT_EQ(device.presentCount() - presented, kFrames);
 
     const auto& passes = device.lastFrame();
     ASSERT_EQ(passes.size(), 2u);

@@ -53,6 +53,7 @@ lines_above() {
 DISPLAY=":$display" WAYLAND_DISPLAY= timeout 190 "$exe" --game "$game" --save-dir "$work/save" --quit-after 180 \
   >"$work/out.txt" 2>"$work/err.txt" &
 player=$!
+press_continue controls || fail "the title's continue was not pressed"
 for _ in $(seq 1 200); do
   [ -s "$work/out.txt" ] && break
   kill -0 "$player" 2>/dev/null || break

@@ -24,10 +24,16 @@ source "$(dirname "$0")/xvfb.sh"
 start_xvfb 141 190 "sound smoke"
 
 DISPLAY=":$display" WAYLAND_DISPLAY= SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" \
-  timeout 60 "$exe" --game "$game" --save-dir "$work/save" --quit-after 9 >"$work/out.txt" 2>"$work/err.txt" &
+  timeout 60 "$exe" --game "$game" --save-dir "$work/save" --quit-after 14 >"$work/out.txt" 2>"$work/err.txt" &
 run_pid=$!
-# The reader: a click on the window every 1.5 s once the story has begun.
-sleep 2.5
+# The reader presses the title's continue, then clicks the window every 1.5 s once the story has
+# begun.
+press_continue "sound smoke" || exit 1
+for _ in $(seq 1 100); do
+  [ -s "$work/out.txt" ] && break
+  sleep 0.1
+done
+sleep 0.5
 for _ in 1 2 3 4; do
   DISPLAY=":$display" xdotool mousemove 800 450 click 1 2>/dev/null
   sleep 1.5

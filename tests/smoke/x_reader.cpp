@@ -4,8 +4,11 @@
 //   x_reader CLICKS KEYS PAUSE_MS
 // Or a list of steps, each one argument:
 //   x_reader do "key NAME" "click X Y" "wheel up|down" "wait MS" "pixel X Y" "size" "shot FILE"
+//               "press X Y"
 // ("pixel" prints the colour at a screen point as "R G B", "size" the largest top-level window as
-// "W H", "shot" writes the screen to FILE as a PPM picture).
+// "W H", "shot" writes the screen to FILE as a PPM picture; "press" waits, up to 40 s, until the
+// point X Y of the 1920 x 1080 frame, in the largest top-level window, has shown one colour other
+// than black for a second (the screen there is up and its fade done), then clicks it).
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,6 +16,7 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +30,62 @@ void Tap(Display* d, unsigned button) {
     usleep(50000);
     XTestFakeButtonEvent(d, button, False, 0);
     XFlush(d);
+}
+
+struct Placed {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The largest viewable top-level window, in screen pixels.
+Placed Largest(Display* d) {
+    Window root = DefaultRootWindow(d), r = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    Placed best;
+    XQueryTree(d, root, &r, &parent, &children, &n);
+    for (unsigned c = 0; c < n; ++c) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, children[c], &a) && a.map_state == IsViewable &&
+            a.width * a.height > best.width * best.height) {
+            best = {a.x, a.y, a.width, a.height};
+        }
+    }
+    if (children) XFree(children);
+    return best;
+}
+
+unsigned long PixelAt(Display* d, int x, int y) {
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0;
+    const unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFFul;
+    XDestroyImage(image);
+    return p;
+}
+
+// Clicks the point (x, y) of the 1920 x 1080 frame once the window shows it steadily.
+bool Press(Display* d, int x, int y) {
+    int steady = 0;
+    unsigned long last = 0;
+    for (int tries = 0; tries < 800; ++tries) {
+        const Placed w = Largest(d);
+        if (w.width > 0 && w.height > 0) {
+            // The frame is fitted into the window, centred.
+            const double scale = std::min(w.width / 1920.0, w.height / 1080.0);
+            const int sx = w.x + static_cast<int>((w.width - 1920.0 * scale) / 2 + x * scale);
+            const int sy = w.y + static_cast<int>((w.height - 1080.0 * scale) / 2 + y * scale);
+            const unsigned long p = PixelAt(d, sx, sy);
+            steady = (p != 0 && p == last) ? steady + 1 : 0;
+            last = p;
+            if (steady >= 20) {
+                XTestFakeMotionEvent(d, -1, sx, sy, 0);
+                XFlush(d);
+                usleep(100000);
+                Tap(d, 1);
+                return true;
+            }
+        }
+        usleep(50000);
+    }
+    return false;
 }
 
 int Steps(Display* d, int count, char** steps) {
@@ -81,20 +141,13 @@ int Steps(Display* d, int count, char** steps) {
             std::fclose(out);
             XDestroyImage(image);
         } else if (w == "size") {
-            Window r = 0, parent = 0, *children = nullptr;
-            unsigned n = 0, best = 0, bw = 0, bh = 0;
-            XQueryTree(d, root, &r, &parent, &children, &n);
-            for (unsigned c = 0; c < n; ++c) {
-                XWindowAttributes a;
-                if (XGetWindowAttributes(d, children[c], &a) && a.map_state == IsViewable &&
-                    static_cast<unsigned>(a.width * a.height) > best) {
-                    best = static_cast<unsigned>(a.width * a.height);
-                    bw = static_cast<unsigned>(a.width);
-                    bh = static_cast<unsigned>(a.height);
-                }
+            const Placed p = Largest(d);
+            std::printf("%d %d\n", p.width, p.height);
+        } else if (w == "press" && std::sscanf(steps[i], "%*s %d %d", &x, &y) == 2) {
+            if (!Press(d, x, y)) {
+                std::fprintf(stderr, "x_reader: the point %d %d of the window never settled\n", x, y);
+                return 1;
             }
-            if (children) XFree(children);
-            std::printf("%u %u\n", bw, bh);
         } else {
             std::fprintf(stderr, "x_reader: cannot read the step \"%s\"\n", steps[i]);
             return 2;

@@ -19,16 +19,27 @@ start_xvfb() {
   [ -e "/tmp/.X11-unix/X$display" ] || { echo "$label: Xvfb did not open its socket"; exit 1; }
 }
 
+# The title's "continue" (the second button of the column on a fresh save: a new game), pressed
+# as a reader would once the title has come up. BRAMBLE_X_READER is the x_reader tool (CTest sets
+# it for every test here).
+#   press_continue LABEL
+press_continue() {
+  [ -n "${BRAMBLE_X_READER:-}" ] || { echo "$1: BRAMBLE_X_READER is not set"; return 1; }
+  DISPLAY=":$display" "$BRAMBLE_X_READER" do "press 278 322" ||
+    { echo "$1: the title's continue could not be pressed"; cat "$work/err.txt"; return 1; }
+}
+
 # Sourced helper: starts EXE on the display with the sample GAME, its own save folder under
-# "$work" and --quit-after SECONDS (stdout to "$work/out.txt", stderr to "$work/err.txt"), and
-# waits up to WAIT seconds for its first story line. Sets `player`; on failure prints why (prefixed
-# with LABEL), stops the player and exits 1.
+# "$work" and --quit-after SECONDS (stdout to "$work/out.txt", stderr to "$work/err.txt"), presses
+# the title's continue and waits up to WAIT seconds for the first story line. Sets `player`; on
+# failure prints why (prefixed with LABEL), stops the player and exits 1.
 #   start_player EXE GAME SECONDS WAIT LABEL
 start_player() {
   local exe=$1 game=$2 seconds=$3 wait=$4 label=$5
   DISPLAY=":$display" WAYLAND_DISPLAY= timeout 60 "$exe" --game "$game" --save-dir "$work/save" --quit-after "$seconds" \
     >"$work/out.txt" 2>"$work/err.txt" &
   player=$!
+  press_continue "$label" || { kill "$player" 2>/dev/null; exit 1; }
   for _ in $(seq 1 $((wait * 20))); do
     [ -s "$work/out.txt" ] && break
     kill -0 "$player" 2>/dev/null || break

@@ -102,7 +102,7 @@ std::vector<SampleFile> TitleFiles() {
     for (const TitleButton& b : TitleButtons()) {
         const bool right = b.x > 960;
         d.Button(b.name, b.name, static_cast<float>(b.x), static_cast<float>(b.y),
-                 right ? std::optional<std::string>("Right") : std::nullopt);
+                 std::optional<std::string>(right ? "Right" : "Left"));
     }
     d.RadioBegin("background_select");
     for (int i = 1; i <= 3; ++i)
