@@ -121,10 +121,12 @@ int RunWindowed(const RunOptions& options, std::ostream& out, std::ostream& err)
             ~InputReset() {
                 InputManager::SetInput(nullptr);
                 PadMap::SetJoystickSource(nullptr);
+                PadMap::SetAxisSource(nullptr);
             }
         } inputReset;
         auto pad = std::make_shared<sdl::SdlPad>();
         PadMap::SetJoystickSource([pad](std::int32_t number) { return pad->Down(number); });
+        PadMap::SetAxisSource([pad](std::string_view axis) { return pad->Axis(axis); });
         devices.controlHeld = [&input] { return input.GetKey("Left Ctrl") || input.GetKey("Right Ctrl"); };
         devices.pointerPosition = [&input] { return input.mousePosition(); };
         // The flowchart's Page Up / Page Down route switching reads the keys pressed this frame.

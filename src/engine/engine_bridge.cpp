@@ -13,6 +13,8 @@
 #include "media/image/imaging.h"
 #include "media/image/light_entry.h"
 #include "media/image/screen_effects.h"
+#include "menus/ui_episode_select.h"
+#include "menus/ui_music_gallery.h"
 #include "menus/ui_title.h"
 #include "platform/app_services.h"
 #include "platform/render.h"
@@ -248,6 +250,20 @@ void EngineBridge::ShowReplayGallery() {
     if (e_.uiflow && e_.uiflow->galleryReplay) {
         if (auto* gallery = e_.uiflow->galleryReplay->GetComponent<UIGallery>())
             gallery->ShowReplayGallery();
+    }
+}
+
+void EngineBridge::ShowMusicGallery() {
+    if (e_.uiflow && e_.uiflow->galleryMusic) {
+        if (auto* gallery = e_.uiflow->galleryMusic->GetComponent<UIMusic>())
+            gallery->ShowMusicGallery();
+    }
+}
+
+void EngineBridge::EnableEpisodeSelect() {
+    if (e_.uiflow && e_.uiflow->episodelist) {
+        if (auto* list = e_.uiflow->episodelist->GetComponent<UIEpisodeSelect>())
+            list->SetEnabled(true);
     }
 }
 

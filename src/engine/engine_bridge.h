@@ -101,6 +101,10 @@ class EngineBridge final : public ScriptEnginePort,
     void HideTextWindow(bool forced, bool fade) override;
     void ShowTitleMenu() override;
     void ShowReplayGallery() override;
+    void ShowMusicGallery() override;
+    void EnableEpisodeSelect() override;
+    // engine_sprites.cpp
+    void ShowSpriteGallery() override;
     void OpenModePanel(bool show) override;
     void OpenSysMenu(bool show) override;
     void QuickLoad() override;

@@ -1,6 +1,7 @@
 #include "engine/engine_config.h"
 
 #include "core/log.h"
+#include "platform/widgets.h"
 #include "engine/engine_main.h"
 #include "media/assets/asset_cache.h"
 #include "media/assets/downloader.h"
@@ -68,6 +69,19 @@ void EngineConfig::PlayUiSound(std::string_view name) {
 
 void EngineConfig::SetTextWindowOpacity(float alpha) {
     if (e_.advmain) e_.advmain->SetOpacity(alpha);
+}
+
+ConfigHost::Font EngineConfig::TextWindowFont() const {
+    const platform::Text* message = e_.advmain ? e_.advmain->messageWidget() : nullptr;
+    if (!message) return {};
+    // The font the text window takes for the reader's language (it may not have switched yet).
+    std::shared_ptr<platform::Font> font = message->font();
+    if (e_.prefs) {
+        const int index = e_.prefs->GetFont();
+        if (index >= 0 && index < static_cast<int>(e_.advmain->fonts.size()) && e_.advmain->fonts[static_cast<std::size_t>(index)])
+            font = e_.advmain->fonts[static_cast<std::size_t>(index)];
+    }
+    return {font, message->fontSize()};
 }
 
 }  // namespace bramble

@@ -27,6 +27,7 @@ public:
     void AfterConfigClosed() override;
     void PlayUiSound(std::string_view name) override;
     void SetTextWindowOpacity(float alpha) override;
+    Font TextWindowFont() const override;
     // The help texts: rectangles register as definitions are read, "help.txt" is read now, the
     // hover check takes the pointer, the language and the global flags.
     void InitHelp(std::function<platform::Vector2()> pointer);

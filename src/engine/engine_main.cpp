@@ -15,6 +15,7 @@
 #include "core/utf8.h"
 #include "engine/engine_bridge.h"
 #include "engine/engine_title.h"
+#include "engine/engine_musicep.h"
 #include "engine/engine_command_host.h"
 #include "media/assets/asset_cache.h"
 #include "engine/engine_prefetch.h"
@@ -343,12 +344,18 @@ void EngineMain::BuildEnvironment() {
     advmain->SetUIFlow(uiflow);
 
     // 8-9: the configuration screen, then the text window; button captions.
-    NeedComponent<UIConfig>("Config").InitUI();
+    // The help rectangles register while the configuration's layout is read.
     config_->InitHelp(env_.pointerPosition);
+    NeedComponent<UIConfig>("Config").InitUI();
     advmain->InitUI();
     // The title screen reads its definition when it first shows.
     titleHost_ = std::make_unique<EngineTitleHost>(*this);
     UITitle::SetHost(titleHost_.get());
+    // The music gallery and the episode select read theirs when they first open.
+    musicHost_ = std::make_unique<EngineMusicHost>(*this);
+    TrackChanger::SetHost(musicHost_.get());
+    episodeHost_ = std::make_unique<EngineEpisodeHost>(*this);
+    UIEpisodeList::SetHost(episodeHost_.get());
     // The chapter card's and the tips' pictures, from the game's files (none when missing).
     const auto loadPicture = [](const std::string& name) -> std::shared_ptr<platform::Sprite> {
         ImageData picture;
@@ -527,6 +534,10 @@ void EngineMain::Teardown() noexcept {
         flow->SetHost(nullptr);
     if (titleHost_ && UITitle::host() == titleHost_.get())
         UITitle::SetHost(nullptr);
+    if (musicHost_ && TrackChanger::host() == musicHost_.get())
+        TrackChanger::SetHost(nullptr);
+    if (episodeHost_ && UIEpisodeList::host() == episodeHost_.get())
+        UIEpisodeList::SetHost(nullptr);
     UIEnvironment::frameCount = nullptr;
     UIEnvironment::cutouts = nullptr;
     if (UIAdv* adv = advHandle_.get())

@@ -73,6 +73,8 @@ class ReadTracker;
 class RunStack;
 class SaveDataFile;
 class EngineTitleHost;
+class EngineMusicHost;
+class EngineEpisodeHost;
 class ScreenExpose;
 class ScriptOps;
 class UIAdvMode;
@@ -210,6 +212,10 @@ class EngineMain : public platform::Component {
     void DebouncedSaveGlobalData();
     void StartGame(const std::string& script, const std::optional<std::string>& label,
                    std::int32_t episodeNumber);
+    // A fresh run stack calls `script`; its current line becomes the label's line when the script
+    // has it (whether it did is returned). The script's episode number is set. Nothing runs yet.
+    bool CallScriptAt(const std::string& script, const std::optional<std::string>& label,
+                      std::int32_t episodeNumber);
     void NewGame();
     void Prestory();
     void AfterStory();
@@ -307,6 +313,8 @@ class EngineMain : public platform::Component {
     // What the save files and the backlog act on (engine_saves.cpp).
     std::unique_ptr<EngineSaves> saves;
     std::unique_ptr<EngineTitleHost> titleHost_;
+    std::unique_ptr<EngineMusicHost> musicHost_;
+    std::unique_ptr<EngineEpisodeHost> episodeHost_;
     std::string defaultprefs;
     std::unique_ptr<EnginePrefs> prefs;
     platform::SysPause* syspause = nullptr;

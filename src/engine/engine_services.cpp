@@ -199,21 +199,29 @@ void EngineMain::StartGame(const std::string& script, const std::optional<std::s
                            std::int32_t episodeNumber) {
     ReInit();
     uiflow->OpenGame();
+    CallScriptAt(script, label, episodeNumber);
+    ScriptContinue();
+}
+
+bool EngineMain::CallScriptAt(const std::string& script, const std::optional<std::string>& label,
+                              std::int32_t episodeNumber) {
     // A new story's path holds the root alone (nothing while no graph is read).
     UIFlowchart::ResetPath();
     runstack->Clear();
     runstack->CallScript(script);
+    bool found = !label;
     if (label) {
         const std::string wanted = *label + ":";
         for (std::size_t i = 0; i < actscr->lines.size(); ++i) {
             if (actscr->lines[i] == wanted) {
                 actscr->scrCurLine = static_cast<std::int32_t>(i);
+                found = true;
                 break;
             }
         }
     }
     actscr->episodeNumber = episodeNumber;
-    ScriptContinue();
+    return found;
 }
 
 void EngineMain::NewGame() {

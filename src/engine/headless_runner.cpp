@@ -260,7 +260,7 @@ std::optional<int> HeadlessSession::Reader() {
         }
         // The title after "logo": once the late start-up is done and the title screen shows,
         // the reader presses "continue" (a new game when there is no save).
-        if (e.lateLoadDone() && flow.top() == flow.titleMenu) {
+        if (!stayAtTitle && e.lateLoadDone() && flow.top() == flow.titleMenu) {
             newGameStarted_ = true;
             try {
                 if (!PressOnTitle("continue")) {

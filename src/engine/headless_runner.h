@@ -110,6 +110,8 @@ class HeadlessSession {
     // and a message naming the script; an interactive one (until its story or title is up) shows
     // the message in the window and ends with exit 1 when the reader closes it.
     double stallSeconds = 10.0;
+    // The reader stays at the title instead of pressing "continue" there (a test opens the menus).
+    bool stayAtTitle = false;
     const std::string& stallMessage() const { return stall_; }
 
   private:

@@ -1,4 +1,5 @@
 #include "engine/scene_builder.h"
+#include "engine/scene_builder_musicep.h"
 
 #include "platform/ui/event_system.h"
 
@@ -12,6 +13,7 @@
 #include "media/image/screen_effects.h"
 #include "media/video/video.h"
 #include "menus/help_text.h"
+#include "menus/sprite_gallery.h"
 #include "menus/ui_config.h"
 #include "menus/ui_flowchart.h"
 #include "menus/ui_title.h"
@@ -99,68 +101,6 @@ std::shared_ptr<platform::Material> EffectMaterial(std::string_view holderName) 
     // Shaders of the effects are named after their holders without the "zz".
     auto shader = platform::Shader::Find(std::string("Effect/") + std::string(holderName.substr(2)));
     return std::make_shared<platform::Material>(std::move(shader), std::string(holderName));
-}
-
-void BuildSlider(Scene& scene, GameObject& page, std::string_view id) {
-    GameObject& control = SizedUI(scene, std::string(id), &page, Vector2(600.0f, 40.0f));
-    platform::Slider& slider = control.AddComponent<platform::Slider>();
-    slider.SetMinValue(0.0f);
-    slider.SetMaxValue(100.0f);
-    slider.SetWholeNumbers(true);
-    GameObject& area = StretchedUI(scene, "slidearea", &control);
-    StretchedUI(scene, "sliderimg", &area);
-    GameObject& reset = SizedUI(scene, std::string(id) + "_reset", &page, Vector2(80.0f, 40.0f));
-    reset.AddComponent<platform::Button>();
-}
-
-void BuildRadio(Scene& scene, GameObject& page, std::string_view id) {
-    GameObject& control = SizedUI(scene, std::string(id), &page, Vector2(600.0f, 40.0f));
-    platform::ToggleGroup& group = control.AddComponent<platform::ToggleGroup>();
-    for (int i = 0; i < 2; ++i) {
-        GameObject& choice = SizedUI(scene, std::string(id) + "_" + std::to_string(i), &control, Vector2(200.0f, 40.0f));
-        platform::Toggle& toggle = choice.AddComponent<platform::Toggle>();
-        toggle.SetGroup(&group);
-    }
-}
-
-// The page's language radios ("lang" > "en", "jp", "cn", "tc"), the three prompt groups (child 0
-// asks, child 1 does not) and the sample text.
-void BuildConfigExtras(Scene& scene, GameObject& page) {
-    GameObject& lang = SizedUI(scene, "lang", &page, Vector2(800.0f, 40.0f));
-    platform::ToggleGroup& langGroup = lang.AddComponent<platform::ToggleGroup>();
-    for (const char* name : {"en", "jp", "cn", "tc"}) {
-        SizedUI(scene, name, &lang, Vector2(200.0f, 40.0f)).AddComponent<platform::Toggle>().SetGroup(&langGroup);
-    }
-    for (const char* name : {"prompt_overwrite", "prompt_load", "prompt_title"}) {
-        GameObject& group = SizedUI(scene, name, &page, Vector2(400.0f, 40.0f));
-        platform::ToggleGroup& g = group.AddComponent<platform::ToggleGroup>();
-        for (const char* choice : {"ask", "dontask"}) {
-            SizedUI(scene, choice, &group, Vector2(200.0f, 40.0f)).AddComponent<platform::Toggle>().SetGroup(&g);
-        }
-    }
-    AddText(SizedUI(scene, "SampleText", &page, Vector2(1200.0f, 60.0f))).SetFontSize(40);
-    // The colour picker: the target radios, the ring and the triangle with their markers, the
-    // window swatch, the opacity slider and the two resets.
-    GameObject& targets = SizedUI(scene, "colortarget", &page, Vector2(800.0f, 40.0f));
-    platform::ToggleGroup& targetGroup = targets.AddComponent<platform::ToggleGroup>();
-    for (const char* name : {"normalwindow", "alternativewindow", "unreadtext", "readtext"}) {
-        SizedUI(scene, name, &targets, Vector2(200.0f, 40.0f)).AddComponent<platform::Toggle>().SetGroup(&targetGroup);
-    }
-    GameObject& ring = SizedUI(scene, "ColorRing", &page, Vector2(400.0f, 400.0f));
-    ring.AddComponent<platform::Image>().color = platform::Color(1.0f, 1.0f, 1.0f, 0.0f);
-    ring.AddComponent<ColorRing>();
-    SizedUI(scene, "circle", &ring, Vector2(24.0f, 24.0f)).AddComponent<platform::Image>();
-    GameObject& triangle = SizedUI(scene, "ColorTriangle", &page, Vector2(225.0f, 193.0f));
-    triangle.AddComponent<platform::Image>().color = platform::Color(1.0f, 1.0f, 1.0f, 0.0f);
-    triangle.AddComponent<ColorTriangle>();
-    SizedUI(scene, "circle", &triangle, Vector2(16.0f, 16.0f)).AddComponent<platform::Image>();
-    GameObject& swatch = SizedUI(scene, "txt_bg", &page, Vector2(400.0f, 120.0f));
-    swatch.AddComponent<platform::CanvasGroup>();
-    SizedUI(scene, "txt_color", &swatch, Vector2(400.0f, 120.0f)).AddComponent<platform::Image>();
-    BuildSlider(scene, page, "textboxopacity");
-    GameObject& label = SizedUI(scene, "opacitylabel", page.Find("textboxopacity/slidearea/sliderimg"), Vector2(80.0f, 40.0f));
-    AddText(label).SetFontSize(28);
-    SizedUI(scene, "colorreset", &page, Vector2(120.0f, 40.0f)).AddComponent<platform::Button>();
 }
 
 // A screen object of the stack: an interface object stretched over the UI area.
@@ -332,20 +272,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
     s.galleryReplay = &Screen(scene, "GalleryReplay", uiArea);
     s.gallery = &s.galleryReplay->AddComponent<UIGallery>();
 
-    // The configuration window and its page with one control per setting option.
-    s.sysConfig = &Screen(scene, "SysConfig", uiArea);
-    s.sysConfig->AddComponent<platform::CanvasGroup>();
-    s.settingsWindow = &s.sysConfig->AddComponent<SettingsWindow>();
-    s.configPage = &StretchedUI(scene, "Config", s.sysConfig);
-    s.config = &s.configPage->AddComponent<UIConfig>();
-    for (std::string_view id : kSliderOptionIds) BuildSlider(scene, *s.configPage, id);
-    for (std::string_view id : kRadioOptionIds) BuildRadio(scene, *s.configPage, id);
-    BuildConfigExtras(scene, *s.configPage);
-    // The help line under the settings, shown while the pointer rests on a help rectangle.
-    GameObject& help = SizedUI(scene, "HelpConf", s.sysConfig, Vector2(1600.0f, 60.0f));
-    help.rectTransform()->SetAnchoredPosition(Vector2(0.0f, -480.0f));
-    AddText(SizedUI(scene, "tx", &help, Vector2(1600.0f, 60.0f))).SetFontSize(32);
-    s.sysConfig->AddComponent<HelpConf>();
+    BuildConfigWindow(scene, uiArea, s);
 
     UIFlow& flow = *s.uiflow;
     flow.adv = s.advWndGrp;
@@ -365,6 +292,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
     flow.galleryCg = &Screen(scene, "GalleryCG", uiArea);
     flow.galleryMusic = &Screen(scene, "GalleryMusic", uiArea);
     flow.galleryChar = &Screen(scene, "GalleryChar", uiArea);
+    flow.galleryChar->AddComponent<UIGallerySprite>();
     flow.flowchart = &Screen(scene, "Flowchart", uiArea);
     FlowchartScreen& flowchartScreen = BuildFlowchartScreen(scene, *flow.flowchart);
     flowchartScreen.flow = &flow;
@@ -402,6 +330,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
         o->SetActive(false);
     }
     BuildDownloadScreens(scene, *flow.download, *flow.downloadprompt, uiArea);
+    BuildExtrasScreens(scene, *flow.galleryMusic, *flow.episodelist);
 
     // The movie's screen: its picture full screen; "VideoQuad" is the stand-in picture a movie
     // player hides while it plays. The movie hides the object when it starts.

@@ -163,5 +163,7 @@ struct SceneObjects {
 // Builds every object above on `scene`. The scene should be empty: names are looked up by the
 // engine and must be unique.
 SceneObjects BuildScene(platform::Scene& scene);
+// The configuration window under the UI area (scene_builder_config.cpp).
+void BuildConfigWindow(platform::Scene& scene, platform::GameObject& uiArea, SceneObjects& s);
 
 }  // namespace bramble

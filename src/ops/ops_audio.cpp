@@ -67,6 +67,7 @@ std::optional<BgmLoop> WholeLoop(const IAudioStream& stream) {
 void ScriptOps::LoadBgmTable() {
     bgmloop.clear();
     bgmtitle.clear();
+    bgmorder.clear();
     const auto lines = UtilText::TxtToList("bgm.csv", AssetIO::SubDir::ext);
     if (!lines) return;
     for (std::size_t i = 0; i < lines->size(); ++i) {
@@ -87,7 +88,8 @@ void ScriptOps::LoadBgmTable() {
             const std::string en = f.size() > 3 ? f[3] : jp;
             const std::string cn = f.size() > 4 ? f[4] : en;
             const std::string tc = f.size() > 5 ? f[5] : en;
-            bgmtitle[Lower(f[0])] = {en, jp, cn, tc};
+            const auto [at, added] = bgmtitle.insert_or_assign(Lower(f[0]), std::array<std::string, 4>{en, jp, cn, tc});
+            if (added) bgmorder.push_back(at->first);
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "media/audio/bgm_loop.h"
 #include "ops/ops_scene.h"
@@ -115,6 +116,8 @@ public:
 
     std::map<std::string, BgmLoop> bgmloop;
     std::map<std::string, std::array<std::string, 4>> bgmtitle;  // en, jp, cn, tc
+    // The keys of bgmtitle in the order bgm.csv lists them (the music gallery's track order).
+    std::vector<std::string> bgmorder;
     // --- Scene, sprites and camera (ops_scene.cpp). Times are milliseconds unless named t. ---
     void AttachScene(SceneStage stage);
     SceneStage& stage() { return stage_; }

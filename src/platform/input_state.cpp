@@ -13,6 +13,7 @@ void InputState::BeginFrame() {
     std::fill(std::begin(buttonsUp_), std::end(buttonsUp_), false);
     wheel_ = 0.0f;
     events_.clear();
+    typed_.clear();
     std::erase_if(touches_, [](const Touch& t) { return t.ended; });
     for (Touch& t : touches_) t.began = false;
 }

@@ -50,6 +50,8 @@ public:
     void TouchDown(std::int64_t id, Vector2 position);
     void TouchMoved(std::int64_t id, Vector2 position);
     void TouchUp(std::int64_t id, Vector2 position);
+    // Text the reader typed (UTF-8, after the keyboard layout and any input method).
+    void TextTyped(const std::string& utf8) { typed_ += utf8; }
     // Everything released (the window lost the focus).
     void ReleaseAll();
 
@@ -64,6 +66,8 @@ public:
     float wheelDelta() const { return wheel_; }
     const std::vector<Touch>& touches() const { return touches_; }
     const std::vector<InputEvent>& events() const { return events_; }
+    // The text typed this frame.
+    const std::string& typed() const { return typed_; }
 
 private:
     static bool ValidButton(std::int32_t button) { return button >= 0 && button < 3; }
@@ -77,6 +81,7 @@ private:
     float notchRemainder_ = 0.0f;  // a part of a notch turned so far
     std::vector<Touch> touches_;
     std::vector<InputEvent> events_;
+    std::string typed_;
 };
 
 }  // namespace bramble::platform

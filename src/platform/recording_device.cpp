@@ -1,5 +1,7 @@
 #include "platform/recording_device.h"
 
+#include "platform/render_shaders.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -23,6 +25,13 @@ namespace {
 struct Rgba {
     float r, g, b, a;
 };
+
+// The hue ring's colour at `hue` (0..12 around the circle), as the GL program makes it.
+Rgba HueColour(float hue) {
+    const float x = (hue / 12.0f - std::floor(hue / 12.0f)) * 6.0f;
+    const auto c = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+    return {c(std::fabs(x - 3.0f) - 1.0f), c(2.0f - std::fabs(x - 2.0f)), c(2.0f - std::fabs(x - 4.0f)), 1.0f};
+}
 
 Rgba At(const std::vector<std::uint8_t>& rgba, std::int32_t w, std::int32_t x, std::int32_t y) {
     const std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
@@ -124,6 +133,8 @@ void RecordingDevice::Draw(Buffer& target, std::int32_t w, std::int32_t h, const
     const Vector2 offset = item.ui ? Vector2(0, 0) : item.material->mainTextureOffset;
     const Vector2 scale = item.ui ? Vector2(1, 1) : item.material->mainTextureScale;
     const Vector2 uv0 = item.uv[0], uvS = item.uv[3] - item.uv[0], uvT = item.uv[1] - item.uv[0];
+    const bool hueShader = shader.name() == shaders::kUIHue;
+    const Rgba hue = hueShader ? HueColour(item.material->GetFloat("_Hue")) : Rgba{1, 1, 1, 1};
 
     for (std::int32_t y = y0; y < y1; ++y) {
         for (std::int32_t x = x0; x < x1; ++x) {
@@ -138,6 +149,10 @@ void RecordingDevice::Draw(Buffer& target, std::int32_t w, std::int32_t h, const
                 const Vector2 uv = uv0 + uvS * s + uvT * t;
                 const float u = uv.x * scale.x + offset.x, v = uv.y * scale.y + offset.y;
                 src = At(tex->rgba, tex->w, Wrap(u, tex->w, wrap), Wrap(v, tex->h, wrap));
+            }
+            if (hueShader) {
+                // Red weighs the full hue, green weighs white (premultiplied in, premultiplied out).
+                src = {src.r * hue.r + src.g, src.r * hue.g + src.g, src.r * hue.b + src.g, src.a};
             }
             // Texels are premultiplied; so is the tint, which scales the colour by its alpha too.
             const float ta = item.color.a;

@@ -52,6 +52,7 @@ const std::vector<ShaderDefinition>& ShaderCatalogue() {
         c.push_back(Def(kQuad, {"_MainTex"}, {BlendMode::Alpha, true, {}}));
         c.push_back(Def(kUIDefault, {"_MainTex"}));
         c.push_back(Def(kAnimPart, {"_MainTex", "_Gray"}));
+        c.push_back(Def(kUIHue, {"_MainTex", "_Hue"}));
         c.push_back(Def(kUIBlur, {"_MainTex", "_BlurSize"}, {BlendMode::Alpha, false, {{"_BlurSize", 4.0f}}}));
         return c;
     }();

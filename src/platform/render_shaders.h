@@ -59,6 +59,9 @@ inline constexpr std::string_view kQuad = "Quad";                    // page-tur
 inline constexpr std::string_view kUIDefault = "UI/Default";         // interface images
 inline constexpr std::string_view kUIBlur = "UI/Blur";               // the blur overlay of the view
 inline constexpr std::string_view kAnimPart = "AnimPart";            // a rig part: colour x 2, grey by _Gray
+// The colour picker's triangle: red is the share of the full hue _Hue (0..12 around the circle),
+// green the share of white, the rest black.
+inline constexpr std::string_view kUIHue = "UI/Hue";
 }  // namespace shaders
 
 // Every definition, effects first in the engine's material order.

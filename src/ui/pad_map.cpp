@@ -6,6 +6,7 @@ std::map<PadMap::Action, PadMap::PadButton> PadMap::padact_;
 std::map<PadMap::PadButton, std::int32_t> PadMap::padbtn_;
 std::map<PadMap::PadButton, PadMap::ButtonState> PadMap::btnstate_;
 PadMap::JoystickSource PadMap::source_;
+PadMap::AxisSource PadMap::axisSource_;
 
 void PadMap::Init() {
     padact_ = {
@@ -28,6 +29,15 @@ void PadMap::Init() {
 }
 
 void PadMap::SetJoystickSource(JoystickSource source) { source_ = std::move(source); }
+
+void PadMap::SetAxisSource(AxisSource source) { axisSource_ = std::move(source); }
+
+float PadMap::GetAxis(std::string_view axis) {
+    if (!axisSource_) return 0.0f;
+    const float v = axisSource_(axis);
+    if (!(v > 0.2f || v < -0.2f)) return 0.0f;  // the dead zone, and a NaN
+    return v > 1.0f ? 1.0f : v < -1.0f ? -1.0f : v;
+}
 
 bool PadMap::RawDown(PadButton button) {
     auto it = padbtn_.find(button);
@@ -85,6 +95,7 @@ void PadMap::ResetForTests() {
     padbtn_.clear();
     btnstate_.clear();
     source_ = nullptr;
+    axisSource_ = nullptr;
 }
 
 }  // namespace bramble

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string_view>
 
 namespace bramble {
 
@@ -32,10 +33,17 @@ public:
     // Whether a joystick input (by its number above) is down now.
     using JoystickSource = std::function<bool(std::int32_t joystickButton)>;
 
+    // The first pad's stick axes by name ("RHorz" right positive, "RVert" up positive), -1..1.
+    using AxisSource = std::function<float(std::string_view axis)>;
+
     // Builds the tables and one state per mapped button (all released).
     static void Init();
     // Where button states are read from; without a source every button reads released.
     static void SetJoystickSource(JoystickSource source);
+    // Where stick axes are read from; without a source every axis reads 0.
+    static void SetAxisSource(AxisSource source);
+    // An axis now, 0 inside the dead zone (a fifth of the travel).
+    static float GetAxis(std::string_view axis);
 
     // The per-frame debounce of every button with a state.
     static void Update();
@@ -64,6 +72,7 @@ private:
     static std::map<PadButton, std::int32_t> padbtn_;
     static std::map<PadButton, ButtonState> btnstate_;
     static JoystickSource source_;
+    static AxisSource axisSource_;
 };
 
 }  // namespace bramble

@@ -112,7 +112,8 @@ TEST_F(Downloads, AllowShowsTheDownloadScreenWithItsProgressUntilTheEpisodeArriv
     auto* screen = flow.download->GetComponent<UIDownload>();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->message()->text(), "Downloading assets...");
-    EXPECT_EQ(screen->neededAsset(), DownloadableAsset::GetEpisode(1));
+    // It waits for the last of the server's episodes (the sample has two).
+    EXPECT_EQ(screen->neededAsset(), DownloadableAsset::GetEpisode(2));
     ASSERT_FALSE(StepUntil(*s, [&] { return !screen->progressPercents()->text().empty(); }).has_value());
     EXPECT_EQ(screen->progressMegabytes()->text(), "(000MB/000MB)");
     EXPECT_NE(screen->progressPercents()->text().find('%'), std::string::npos);

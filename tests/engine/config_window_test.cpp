@@ -25,13 +25,16 @@ using testing::EngineHarness;
 using testing::GameWithMain;
 
 platform::Slider& SliderOf(EngineHarness& h, const std::string& id) {
-    platform::GameObject* o = h.objects.configPage->Find(id);
+    platform::GameObject* o = h.objects.config->Element(id);
     EXPECT_NE(o, nullptr) << id;
     return *o->GetComponent<platform::Slider>();
 }
 
+// A control by its name, or by a group's name and the path under it ("prompt_load/ask").
 platform::Toggle& ToggleAt(EngineHarness& h, const std::string& path) {
-    platform::GameObject* o = h.objects.configPage->Find(path);
+    const auto slash = path.find('/');
+    platform::GameObject* o = h.objects.config->Element(path.substr(0, slash));
+    if (o && slash != std::string::npos) o = o->Find(path.substr(slash + 1));
     EXPECT_NE(o, nullptr) << path;
     return *o->GetComponent<platform::Toggle>();
 }
@@ -141,11 +144,11 @@ TEST(ConfigWindow, UnmuffledMusicCarriesTheVoiceTimeLevelAndLocksItsSlider) {
     EngineMain& e = h.Create();
     ASSERT_TRUE(h.ReachTitle());
     OpenConfig(h);
-    ToggleAt(h, "nomufflemusic/nomufflemusic_0").SetIsOn(true);
+    ToggleAt(h, "dontmufflemusic").SetIsOn(true);
     EXPECT_FALSE(SliderOf(h, "music_voice").interactable());
     SliderOf(h, "music").SetValue(37.0f);
     EXPECT_EQ(e.prefs->volBgmVoice.value, 37);
-    ToggleAt(h, "nomufflemusic/nomufflemusic_1").SetIsOn(true);
+    ToggleAt(h, "mufflemusic").SetIsOn(true);
     EXPECT_TRUE(SliderOf(h, "music_voice").interactable());
     SliderOf(h, "music").SetValue(60.0f);
     EXPECT_EQ(e.prefs->volBgmVoice.value, 37);
@@ -207,6 +210,31 @@ TEST(ConfigWindow, ColourPickerKeepsStoredColoursUntilMovedAndAppliesTheOpacity)
     page.ResetColor();
     EXPECT_EQ(Stored(p.colorAlternativeWnd.value), 0x423D75C0u);
     EXPECT_THROW(page.SelectTarget(4), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace bramble
+
+namespace bramble {
+namespace {
+
+// A layout that cannot be read (a label no "file" line defined) leaves the built-in controls: the
+// player starts and every preference has its control.
+TEST(ConfigWindow, AnUnreadableLayoutLeavesTheBuiltInControls) {
+    fixtures::GameFolderBuilder game = testing::GameWithMain("【A】one\n");
+    game.System("def/config.csv", "file,plate,null\nimage,heading_text,plate,0,0\nslider,textspeed,nolabel,0,40,600,0,100\n");
+    testing::EngineHarness h(game);
+    EngineMain& e = h.Create();
+    ASSERT_TRUE(h.ReachTitle());
+    EXPECT_EQ(h.objects.config->definition(), nullptr);
+    EXPECT_EQ(h.objects.config->Element("heading_text"), nullptr);
+    platform::GameObject* builtin = h.objects.configPage->Find("Options/Viewport/Content/builtin");
+    ASSERT_NE(builtin, nullptr);
+    EXPECT_EQ(e.prefs->textSpeed.obj.get(), builtin->Find("textspeed"));
+    h.objects.sysConfig->SetActive(true);
+    h.Frames(2);
+    SliderOf(h, "textspeed").SetValue(25.0f);
+    EXPECT_EQ(e.prefs->textSpeed.value, 25);
 }
 
 }  // namespace

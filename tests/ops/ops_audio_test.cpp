@@ -346,6 +346,8 @@ TEST_F(BgmTableTest, LoopsAndTitlesWithTheirFallbacks) {
     EXPECT_EQ(ops.bgmtitle.at("second"), (T{"En2", "Jp2", "En2", "En2"}));
     EXPECT_EQ(ops.bgmtitle.at("third"), (T{"En3", "Jp3", "Cn3", "Tc3"}));
     EXPECT_EQ(ops.bgmtitle.count("bare"), 0u);
+    // The titled tracks in the file's order, not sorted by name.
+    EXPECT_EQ(ops.bgmorder, (std::vector<std::string>{"theme", "second", "third"}));
 }
 
 TEST_F(BgmTableTest, DamagedTablesFailConstruction) {

@@ -408,3 +408,43 @@ TEST_F(WithDevice, BackFacesOfCullingShadersAreNotDrawn) {
 
 }  // namespace
 }  // namespace bramble::platform
+
+namespace bramble::platform {
+namespace {
+
+// The colour picker's triangle shader on the headless device, as on the GL one: red of the
+// picture weighs the hue of "_Hue" (0..12 around the circle), green weighs white.
+TEST_F(WithDevice, TheHueShaderPaintsShadesOfItsHue) {
+    Scene scene;
+    auto target = std::make_shared<RenderTexture>(4, 4);
+    Camera& cam = AddCamera(scene, "Cam", 2.0f, target);
+    cam.backgroundColor = Color(0, 0, 0, 1);
+    struct Case {
+        Color texel;
+        float hue;
+        Color expected;
+    };
+    const std::vector<Case> cases = {
+        {Color(1, 0, 0, 1), 0.0f, Color(1, 0, 0, 1)},        // the full hue: red
+        {Color(1, 0, 0, 1), 4.0f, Color(0, 1, 0, 1)},        // a third round: green
+        {Color(1, 0, 0, 1), 6.0f, Color(0, 1, 1, 1)},        // half round: cyan
+        {Color(0, 1, 0, 1), 4.0f, Color(1, 1, 1, 1)},        // all white
+        {Color(0.5f, 0.5f, 0, 1), 8.0f, Color(0.5f, 0.5f, 1, 1)},  // half blue, half white
+        {Color(0, 0, 0, 1), 8.0f, Color(0, 0, 0, 1)},        // black
+    };
+    for (const Case& c : cases) {
+        auto& sr = AddSprite(scene, "tri", SolidTexture(c.texel, 4, 4));
+        auto material = std::make_shared<Material>(Shader::Find(shaders::kUIHue));
+        material->SetFloat("_Hue", c.hue);
+        sr.SetSharedMaterial(material);
+        cam.Render();
+        const Color got = RgbaAt(device.ReadPixels(*target, {1, 1, 1, 1}), 1, 0, 0);
+        EXPECT_NEAR(got.r, c.expected.r, 0.02f) << c.hue;
+        EXPECT_NEAR(got.g, c.expected.g, 0.02f) << c.hue;
+        EXPECT_NEAR(got.b, c.expected.b, 0.02f) << c.hue;
+        sr.gameObject().SetActive(false);
+    }
+}
+
+}  // namespace
+}  // namespace bramble::platform

@@ -21,6 +21,19 @@
 
 namespace bramble::test_support {
 
+// A pixel's colour, 0..1 a channel.
+struct Rgb {
+    float r, g, b;
+};
+
+inline Rgb Of(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {r / 255.0f, g / 255.0f, b / 255.0f}; }
+
+inline void ExpectNear(Rgb got, Rgb want, const char* what, float tol = 0.05f) {
+    EXPECT_NEAR(got.r, want.r, tol) << what;
+    EXPECT_NEAR(got.g, want.g, tol) << what;
+    EXPECT_NEAR(got.b, want.b, tol) << what;
+}
+
 class SampleGlTest : public ::testing::Test {
 protected:
     // The device's screen size, and a name for the test's own save folder.
@@ -57,6 +70,14 @@ protected:
             if (session_->Step()) return false;
         }
         return false;
+    }
+
+    // The drawn screen at a point of the 1920 x 1080 frame (y from the top).
+    Rgb At(float x, float y) {
+        const float k = 1920.0f / static_cast<float>(device_->screenWidth());
+        const int px = static_cast<int>(x / k), py = static_cast<int>(y / k);
+        const auto p = device_->ReadScreen(platform::PixelRect{px, device_->screenHeight() - 1 - py, 1, 1});
+        return Of(p[0], p[1], p[2]);
     }
 
     std::unique_ptr<gl::GlDevice> device_;

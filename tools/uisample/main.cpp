@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "uisample/download_screens.h"
+#include "uisample/extras_screens.h"
 #include "uisample/sample_screen.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     try {
         auto files = bramble::uisample::SampleFiles();
         for (auto& f : bramble::uisample::DownloadScreenFiles()) files.push_back(std::move(f));
+        for (auto& f : bramble::uisample::ExtrasFiles()) files.push_back(std::move(f));
         for (const auto& file : files) {
             const auto path = root / file.path;
             std::filesystem::create_directories(path.parent_path());

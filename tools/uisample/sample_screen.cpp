@@ -1,4 +1,6 @@
 #include "uisample/sample_screen.h"
+#include "uisample/config_screen.h"
+#include "uisample/sprite_gallery.h"
 #include "uisample/title_screen.h"
 
 #include <algorithm>
@@ -162,6 +164,8 @@ std::vector<SampleFile> SampleFiles() {
     }
     for (SampleFile& f : WindowFiles()) out.push_back(std::move(f));
     for (SampleFile& f : TitleFiles()) out.push_back(std::move(f));
+    for (SampleFile& f : ConfigFiles()) out.push_back(std::move(f));
+    for (SampleFile& f : SpriteGalleryFiles()) out.push_back(std::move(f));
     return out;
 }
 

@@ -92,6 +92,14 @@ void main() {
 })"},
         {kQuad, kPlainSprite},
         {kUIDefault, kPlainSprite},
+        {kUIHue, R"(uniform float _Hue;
+void main() {
+    // Red weighs the full hue, green weighs white; what is left is black.
+    vec4 t = texture(_MainTex, vUv);
+    float x = fract(_Hue / 12.0) * 6.0;
+    vec3 hue = clamp(vec3(abs(x - 3.0) - 1.0, 2.0 - abs(x - 2.0), 2.0 - abs(x - 4.0)), 0.0, 1.0);
+    fragColor = vec4(t.r * hue + vec3(t.g), t.a) * _Color;
+})"},
         {kBlend, R"(void main() {
     // The previous picture at alpha 0, the new one at alpha 1.
     vec4 c = mix(texture(_PrevTex, vUv), texture(_MainTex, vUv), _Color.a);

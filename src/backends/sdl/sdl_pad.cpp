@@ -44,6 +44,18 @@ SdlPad::SdlPad() : sdl_(std::make_unique<Handles>()) {
 
 SdlPad::~SdlPad() = default;
 
+float SdlPad::Axis(std::string_view name) {
+    if (!sdl_->started || !OpenFirst(sdl_->pad)) return 0.0f;
+    SDL_GameControllerAxis axis = SDL_CONTROLLER_AXIS_INVALID;
+    float sign = 1.0f;
+    if (name == "RHorz") axis = SDL_CONTROLLER_AXIS_RIGHTX;
+    else if (name == "RVert") axis = SDL_CONTROLLER_AXIS_RIGHTY, sign = -1.0f;  // SDL's y grows downward
+    if (axis == SDL_CONTROLLER_AXIS_INVALID) return 0.0f;
+    // The dead zone is the pad map's.
+    const float v = static_cast<float>(SDL_GameControllerGetAxis(sdl_->pad, axis)) / 32767.0f;
+    return sign * (v < -1.0f ? -1.0f : v);
+}
+
 bool SdlPad::Down(std::int32_t number) {
     if (!sdl_->started || !OpenFirst(sdl_->pad)) return false;
     SDL_GameController* pad = sdl_->pad;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace bramble::sdl {
 
@@ -21,6 +22,9 @@ public:
     // Whether input `number` (the pad map's numbering) of the first pad is down now. Opens the first
     // pad when none is open.
     bool Down(std::int32_t number);
+    // The right stick: "RHorz" (right positive) and "RVert" (up positive), -1..1 (the pad map
+    // applies the dead zone); any other name reads 0.
+    float Axis(std::string_view name);
 
 private:
     struct Handles;

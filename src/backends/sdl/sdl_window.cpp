@@ -188,6 +188,9 @@ void SdlWindow::PollEvents() {
             case SDL_KEYUP:
                 input_.KeyUp(SDL_GetKeyName(e.key.keysym.sym));
                 break;
+            case SDL_TEXTINPUT:
+                input_.TextTyped(e.text.text);
+                break;
             case SDL_MOUSEMOTION:
                 input_.PointerMoved(toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
                 break;

@@ -17,28 +17,13 @@
 namespace bramble {
 namespace {
 
-struct Rgb {
-    float r, g, b;
-};
-
-Rgb Of(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {r / 255.0f, g / 255.0f, b / 255.0f}; }
-
-void ExpectNear(Rgb got, Rgb want, const char* what, float tol = 0.05f) {
-    EXPECT_NEAR(got.r, want.r, tol) << what;
-    EXPECT_NEAR(got.g, want.g, tol) << what;
-    EXPECT_NEAR(got.b, want.b, tol) << what;
-}
+using test_support::ExpectNear;
+using test_support::Of;
+using test_support::Rgb;
 
 class FlowchartPixels : public test_support::SampleGlTest {
 protected:
     FlowchartPixels() : SampleGlTest(960, 540, "flowchart_pixels") {}
-
-    // The screen at a point of the 1920 x 1080 frame (y from the top).
-    Rgb At(float x, float y) {
-        const int px = static_cast<int>(x / 2.0f), py = static_cast<int>(y / 2.0f);
-        const auto p = device_->ReadScreen(platform::PixelRect{px, device_->screenHeight() - 1 - py, 1, 1});
-        return Of(p[0], p[1], p[2]);
-    }
 };
 
 TEST_F(FlowchartPixels, TheCommonRouteOfTheSample) {
