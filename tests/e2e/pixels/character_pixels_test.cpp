@@ -24,7 +24,7 @@ struct Rgba {
     float r, g, b, a;
 };
 
-Rgba At(const std::vector<std::uint8_t>& px) { return {px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, px[3] / 255.0f}; }
+Rgba Pixel(const std::vector<std::uint8_t>& px) { return {px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, px[3] / 255.0f}; }
 
 // The character's body colour, at the rig's origin.
 constexpr Rgba kBody{63 / 255.0f, 111 / 255.0f, 181 / 255.0f, 1.0f};
@@ -45,7 +45,7 @@ protected:
         const platform::Vector3 p = player.gameObject().transform().position();
         const int x = static_cast<int>(std::lround(view->width() / 2.0f + p.x));
         const int y = static_cast<int>(std::lround(view->height() / 2.0f + p.y));
-        return At(device_->ReadPixels(*view, platform::PixelRect{x, y, 1, 1}));
+        return Pixel(device_->ReadPixels(*view, platform::PixelRect{x, y, 1, 1}));
     }
 };
 
@@ -63,7 +63,7 @@ TEST_F(CharacterPixels, TheClippedCharacterIsShownThroughItsTexture) {
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->width(), 2048);
     EXPECT_EQ(texture->height(), 1024);
-    const Rgba centre = At(device_->ReadPixels(*texture, platform::PixelRect{1024, 512, 1, 1}));
+    const Rgba centre = Pixel(device_->ReadPixels(*texture, platform::PixelRect{1024, 512, 1, 1}));
     EXPECT_TRUE(NearBody(centre)) << centre.r << " " << centre.g << " " << centre.b;
     EXPECT_NEAR(centre.a, 1.0f, 0.02f);
     // The game view shows the body where the character stands, through the texture's quad only:
