@@ -105,6 +105,7 @@ class EngineBridge final : public ScriptEnginePort,
     void EnableEpisodeSelect() override;
     // engine_sprites.cpp
     void ShowSpriteGallery() override;
+    void EnableSlotScreen(bool save) override;
     void OpenModePanel(bool show) override;
     void OpenSysMenu(bool show) override;
     void QuickLoad() override;

@@ -30,6 +30,7 @@
 #include "media/video/video.h"
 #include "menus/ui_config.h"
 #include "menus/ui_title.h"
+#include "platform/ui/event_system.h"
 #include "platform/app_services.h"
 #include "platform/asset_pack.h"
 #include "platform/packaged_assets.h"
@@ -151,7 +152,11 @@ void EngineMain::InputHandling() {
         return;
     }
     if (advmode->visible && PadMap::GetButtonByAction(PadMap::Action::Enter, false)) {
-        if (selectedObject && selectedObject->name() == "skip" &&
+        // The UI's selection when it has one, else the engine's own field.
+        const platform::EventSystem* es = platform::EventSystem::current();
+        const platform::GameObject* selected =
+            es && es->currentSelectedGameObject() ? es->currentSelectedGameObject() : selectedObject;
+        if (selected && selected->name() == "skip" &&
             (actscr->lineHasRead || prefs->holdSkipAll.value)) {
             timerAutoWait.reset();
             skipping = true;

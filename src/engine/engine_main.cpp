@@ -15,7 +15,9 @@
 #include "core/utf8.h"
 #include "engine/engine_bridge.h"
 #include "engine/engine_title.h"
+#include "engine/engine_overlays.h"
 #include "engine/engine_musicep.h"
+#include "engine/engine_saveload.h"
 #include "engine/engine_command_host.h"
 #include "media/assets/asset_cache.h"
 #include "engine/engine_prefetch.h"
@@ -351,11 +353,15 @@ void EngineMain::BuildEnvironment() {
     // The title screen reads its definition when it first shows.
     titleHost_ = std::make_unique<EngineTitleHost>(*this);
     UITitle::SetHost(titleHost_.get());
+    overlayHost_ = std::make_unique<EngineOverlayHost>(*this);
+    UIAdvMode::SetHost(overlayHost_.get());
     // The music gallery and the episode select read theirs when they first open.
     musicHost_ = std::make_unique<EngineMusicHost>(*this);
     TrackChanger::SetHost(musicHost_.get());
     episodeHost_ = std::make_unique<EngineEpisodeHost>(*this);
     UIEpisodeList::SetHost(episodeHost_.get());
+    saveLoadHost_ = std::make_unique<EngineSaveLoadHost>(*this);
+    UILoadSave::SetHost(saveLoadHost_.get());
     // The chapter card's and the tips' pictures, from the game's files (none when missing).
     const auto loadPicture = [](const std::string& name) -> std::shared_ptr<platform::Sprite> {
         ImageData picture;
@@ -534,10 +540,14 @@ void EngineMain::Teardown() noexcept {
         flow->SetHost(nullptr);
     if (titleHost_ && UITitle::host() == titleHost_.get())
         UITitle::SetHost(nullptr);
+    if (overlayHost_ && UIAdvMode::host() == overlayHost_.get())
+        UIAdvMode::SetHost(nullptr);
     if (musicHost_ && TrackChanger::host() == musicHost_.get())
         TrackChanger::SetHost(nullptr);
     if (episodeHost_ && UIEpisodeList::host() == episodeHost_.get())
         UIEpisodeList::SetHost(nullptr);
+    if (saveLoadHost_ && UILoadSave::host() == saveLoadHost_.get())
+        UILoadSave::SetHost(nullptr);
     UIEnvironment::frameCount = nullptr;
     UIEnvironment::cutouts = nullptr;
     if (UIAdv* adv = advHandle_.get())

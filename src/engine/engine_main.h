@@ -73,8 +73,10 @@ class ReadTracker;
 class RunStack;
 class SaveDataFile;
 class EngineTitleHost;
+class EngineOverlayHost;
 class EngineMusicHost;
 class EngineEpisodeHost;
+class EngineSaveLoadHost;
 class ScreenExpose;
 class ScriptOps;
 class UIAdvMode;
@@ -313,8 +315,10 @@ class EngineMain : public platform::Component {
     // What the save files and the backlog act on (engine_saves.cpp).
     std::unique_ptr<EngineSaves> saves;
     std::unique_ptr<EngineTitleHost> titleHost_;
+    std::unique_ptr<EngineOverlayHost> overlayHost_;
     std::unique_ptr<EngineMusicHost> musicHost_;
     std::unique_ptr<EngineEpisodeHost> episodeHost_;
+    std::unique_ptr<EngineSaveLoadHost> saveLoadHost_;
     std::string defaultprefs;
     std::unique_ptr<EnginePrefs> prefs;
     platform::SysPause* syspause = nullptr;

@@ -43,6 +43,7 @@
 #include "platform/widgets.h"
 #include "screens/ui_adv.h"
 #include "screens/ui_adv_mode.h"
+#include "screens/ui_tip.h"
 #include "script/flowchart_state.h"
 #include "ops/script_ops.h"
 #include "script/read_tracker.h"

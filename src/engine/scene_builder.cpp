@@ -1,4 +1,5 @@
 #include "engine/scene_builder.h"
+#include "engine/scene_builder_overlays.h"
 #include "engine/scene_builder_musicep.h"
 
 #include "platform/ui/event_system.h"
@@ -16,6 +17,7 @@
 #include "menus/sprite_gallery.h"
 #include "menus/ui_config.h"
 #include "menus/ui_flowchart.h"
+#include "menus/ui_saveload.h"
 #include "menus/ui_title.h"
 #include "platform/async.h"
 #include "platform/render.h"
@@ -25,6 +27,7 @@
 #include "platform/widgets.h"
 #include "screens/ui_adv.h"
 #include "screens/ui_adv_mode.h"
+#include "screens/ui_tip.h"
 #include "screens/ui_chapter.h"
 #include "ui/input_manager.h"
 #include "ui/ui_confirm.h"
@@ -255,16 +258,7 @@ SceneObjects BuildScene(platform::Scene& scene) {
     }
 
     // The mode panel (its holder is the panel canvas) and the side menu.
-    s.advModeHolder = &Screen(scene, "AdvMode", uiArea);
-    s.advModeHolder->AddComponent<platform::CanvasGroup>();
-    s.advModeGrp = &SizedUI(scene, "AdvModeGrp", s.advModeHolder, Vector2(kRefWidth, 120.0f));
-    s.advmode = &s.advModeGrp->AddComponent<UIAdvMode>();
-    s.advmode->SetUIFlow(s.uiflow);
-    s.sysMenuGrp = &SizedUI(scene, "SysMenuGrp", &uiArea, Vector2(400.0f, kRefHeight));
-    for (const char* name : {"save", "load", "title", "playvoice", "savevoice"}) {
-        SizedUI(scene, name, s.sysMenuGrp, Vector2(360.0f, 80.0f)).AddComponent<platform::Button>();
-    }
-    s.sysmenu = &s.sysMenuGrp->AddComponent<UISysMenu>();
+    BuildOverlays(scene, s, uiArea);
 
     // Title, galleries and the other screens of the stack.
     s.titleMenu = &Screen(scene, "TitleMenu", uiArea);
@@ -282,8 +276,10 @@ SceneObjects BuildScene(platform::Scene& scene) {
     flow.titleMenu = s.titleMenu;
     flow.sysConfig = s.sysConfig;
     flow.galleryReplay = s.galleryReplay;
+    // The load and save screens share one object (one of the two enabled at a time).
     flow.saveui = &Screen(scene, "SaveUI", uiArea);
-    flow.loadui = &Screen(scene, "LoadUI", uiArea);
+    flow.loadui = flow.saveui;
+    BuildSlotScreen(scene, *flow.saveui, flow);
     flow.qloadui = &Screen(scene, "QLoadUI", uiArea);
     flow.vbookmark = &Screen(scene, "VBookmark", uiArea);
     flow.backlog = &Screen(scene, "Backlog", uiArea);

@@ -13,6 +13,7 @@
 #include "ops/script_ops.h"
 #include "prefs/engine_prefs.h"
 #include "screens/ui_adv_mode.h"
+#include "screens/ui_tip.h"
 
 namespace bramble {
 

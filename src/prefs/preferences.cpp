@@ -33,7 +33,7 @@ const std::string_view Preferences::kDefaultText =
     cancel: ["Escape", "Backspace"]
     hideTextWindow: ["H", "Delete"]
     fullscreen: ["F11"]
-    openModePanel: ["UpArrow"]
+    openModePanel: ["M"]
     hideModePanel: ["DownArrow"]
   }
   // The asset server episodes and movies are downloaded from ("https://host/path"; plain http

@@ -459,7 +459,12 @@ void UIAdv::RawInput() {
                 }
                 break;
             case platform::InputEvent::Kind::ButtonReleased:
-                if (e.button == 1 && host_ && host_->SkipMode() > 0) host_->StopSkipping();
+                // The right button stops skip mode; otherwise it opens the side menu.
+                if (e.button == 1 && host_ && host_->SkipMode() > 0) {
+                    host_->StopSkipping();
+                } else if (e.button == 1 && !choosing) {
+                    AdvOpenSysMenu();
+                }
                 break;
         }
     }

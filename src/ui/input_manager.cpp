@@ -165,7 +165,7 @@ void InputManager::Update() {
     if (!input_ || eventhandlers.empty()) return;
     if (input_->GetKey("Left Alt") || input_->GetKey("Right Alt")) return;
     for (const auto& [key, action] : eventhandlers) {
-        if (input_->GetKeyUp(key)) Raise(action);
+        if (input_->GetKeyUp(key) && !(keyFilter && keyFilter(key))) Raise(action);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,6 +55,8 @@ public:
     // Where the frame's keys are read from (the window's input; none headless).
     static void SetInput(const platform::InputState* input) { input_ = input; }
     static const platform::InputState* input() { return input_; }
+    // A screen in front that keeps released keys from the bindings: true keeps the key.
+    static inline std::function<bool(std::string_view key)> keyFilter;
 
     // Raises the events of the bound keys released this frame.
     void Update() override;

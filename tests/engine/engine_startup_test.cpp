@@ -20,6 +20,7 @@
 #include "platform/render.h"
 #include "platform/task.h"
 #include "screens/ui_adv_mode.h"
+#include "screens/ui_tip.h"
 #include "script/read_tracker.h"
 #include "script/script_bramble.h"
 #include "state/backlog.h"

@@ -142,14 +142,18 @@ TEST_F(TextWindowControls, EveryButtonActs) {
     ASSERT_TRUE(flow->advOnTop());
 
     // The previous line with one entry in the backlog does nothing; buttons of screens that do
-    // not exist yet say so once.
+    // not exist yet say so once; the save button opens the save screen over the window.
     log::Capture capture;
     Click("prevtxt");
-    Click("save");
     Click("bookmark");
     h.Frames(2);
-    EXPECT_TRUE(capture.contains("save screen does not exist yet"));
     EXPECT_TRUE(capture.contains("no voice-bookmark screen"));
+    EXPECT_TRUE(flow->advOnTop());
+    Click("save");
+    h.Frames(20);
+    EXPECT_EQ(flow->top(), flow->saveui);
+    flow->ReturnScreen(false);
+    h.Frames(20);
     EXPECT_TRUE(flow->advOnTop());
 
     // In a replay nothing is saved from the window.

@@ -24,6 +24,7 @@
 #include "prefs/config_screen.h"
 #include "prefs/engine_prefs.h"
 #include "screens/ui_adv_mode.h"
+#include "screens/ui_tip.h"
 #include "support/temp_dir.h"
 
 namespace bramble {

@@ -30,25 +30,8 @@ fail() {
 }
 lines() { wc -l <"$work/out.txt"; }
 x() { DISPLAY=":$display" "$reader" do "$@"; }
-# Waits up to 10 s (a machine busy with other tests shows few frames a second) until the plate's
-# point shows the colour $1 (or, with "not", any other colour than $2).
-plate_is() {
-  for _ in $(seq 1 40); do
-    local now
-    now=$(x "pixel $plate")
-    if [ "$1" = not ]; then [ "$now" != "$2" ] && return 0; else [ "$now" = "$1" ] && return 0; fi
-    sleep 0.25
-  done
-  return 1
-}
-# Waits up to $2 quarter seconds (10 s unless given) until the story has more than $1 lines.
-lines_above() {
-  for _ in $(seq 1 "${2:-40}"); do
-    [ "$(lines)" -gt "$1" ] && return 0
-    sleep 0.25
-  done
-  return 1
-}
+# The plate's point shows the colour $1 (or, with "not", any other colour than $2): point_is.
+plate_is() { point_is "$plate" "$@"; }
 
 DISPLAY=":$display" WAYLAND_DISPLAY= timeout 190 "$exe" --game "$game" --save-dir "$work/save" --quit-after 180 \
   >"$work/out.txt" 2>"$work/err.txt" &

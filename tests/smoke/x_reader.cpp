@@ -3,8 +3,8 @@
 // the XTest extension.
 //   x_reader CLICKS KEYS PAUSE_MS
 // Or a list of steps, each one argument:
-//   x_reader do "key NAME" "click X Y" "wheel up|down" "wait MS" "pixel X Y" "size" "shot FILE"
-//               "press X Y"
+//   x_reader do "key NAME" "click X Y" "rclick X Y" "wheel up|down" "wait MS" "pixel X Y" "size"
+//               "shot FILE" "press X Y"
 // ("pixel" prints the colour at a screen point as "R G B", "size" the largest top-level window as
 // "W H", "shot" writes the screen to FILE as a PPM picture; "press" waits, up to 40 s, until the
 // point X Y of the 1920 x 1080 frame, in the largest top-level window, has shown one colour other
@@ -112,6 +112,12 @@ int Steps(Display* d, int count, char** steps) {
             XFlush(d);
             usleep(100000);
             Tap(d, 1);
+        } else if (w == "rclick" && std::sscanf(steps[i], "%*s %d %d", &x, &y) == 2) {
+            // The right button.
+            XTestFakeMotionEvent(d, -1, x, y, 0);
+            XFlush(d);
+            usleep(100000);
+            Tap(d, 3);
         } else if (w == "wheel" && std::sscanf(steps[i], "%*s %63s", name) == 1) {
             Tap(d, std::strcmp(name, "up") == 0 ? 4u : 5u);
         } else if (w == "wait" && std::sscanf(steps[i], "%*s %d", &x) == 1) {

@@ -48,3 +48,26 @@ start_player() {
   [ -s "$work/out.txt" ] ||
     { echo "$label: no story line within $wait s"; cat "$work/err.txt"; kill "$player" 2>/dev/null; exit 1; }
 }
+
+# Sourced helpers of the reader's waits, for scripts that define `x` (the reader's steps) and
+# `lines` (the story lines so far). A machine busy with other tests shows few frames a second.
+# Waits up to 10 s until the screen point "X Y" $1 shows the colour $2 (or, with "not", any other
+# colour than $3).
+point_is() {
+  local at=$1 now
+  shift
+  for _ in $(seq 1 40); do
+    now=$(x "pixel $at")
+    if [ "$1" = not ]; then [ "$now" != "$2" ] && return 0; else [ "$now" = "$1" ] && return 0; fi
+    sleep 0.25
+  done
+  return 1
+}
+# Waits up to $2 quarter seconds (10 s unless given) until the story has more than $1 lines.
+lines_above() {
+  for _ in $(seq 1 "${2:-40}"); do
+    [ "$(lines)" -gt "$1" ] && return 0
+    sleep 0.25
+  done
+  return 1
+}

@@ -1,6 +1,8 @@
 #include "uisample/sample_screen.h"
 #include "uisample/config_screen.h"
 #include "uisample/sprite_gallery.h"
+#include "uisample/saveload_screen.h"
+#include "uisample/overlay_screens.h"
 #include "uisample/title_screen.h"
 
 #include <algorithm>
@@ -166,6 +168,8 @@ std::vector<SampleFile> SampleFiles() {
     for (SampleFile& f : TitleFiles()) out.push_back(std::move(f));
     for (SampleFile& f : ConfigFiles()) out.push_back(std::move(f));
     for (SampleFile& f : SpriteGalleryFiles()) out.push_back(std::move(f));
+    for (SampleFile& f : SaveLoadFiles()) out.push_back(std::move(f));
+    for (SampleFile& f : OverlayFiles()) out.push_back(std::move(f));
     return out;
 }
 

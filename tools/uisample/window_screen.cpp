@@ -113,6 +113,10 @@ fixtures::Pixels LabelledPlate(int w, int h, std::uint8_t r, std::uint8_t g, std
     return Labelled(w, h, Rgb{r, g, b}, text, scale);
 }
 
+void WriteCentred(fixtures::Pixels& p, std::string_view text, int scale, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    Write(p, text, scale, Rgb{r, g, b});
+}
+
 std::vector<WindowPart> WindowLayout() {
     std::vector<WindowPart> out = {
         {"bg", 0, 780, 1920, 300},
@@ -225,6 +229,7 @@ std::string ButtonStrings() {
     s.Caption("dialog_load", "Load this save?", "ロードしますか？", "要读取吗？", "要讀取嗎？");
     s.Caption("dialog_overwrite", "Overwrite this save?", "上書きしますか？", "要覆盖吗？", "要覆蓋嗎？");
     s.Caption("dialog_save", "Save here?", "セーブしますか？", "要保存吗？", "要儲存嗎？");
+    s.Caption("dialog_delete", "Delete this save?", "削除しますか？", "要删除吗？", "要刪除嗎？");
     s.Caption("dialog_qsave", "Quick save?", "クイックセーブしますか？", "要快速保存吗？", "要快速儲存嗎？");
     s.Caption("dialog_jump", "Jump to this scene?", "このシーンにジャンプしますか？", "要跳转到这个场景吗？", "要跳轉到這個場景嗎？");
     return s.Build();

@@ -30,5 +30,7 @@ std::vector<SampleFile> WindowFiles();
 // letters the sample's screens use), each font pixel `scale` pixels.
 fixtures::Pixels LabelledPlate(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::string_view text,
                                int scale = 4);
+// `text` in the block font, centred on `p`, each font pixel `scale` pixels.
+void WriteCentred(fixtures::Pixels& p, std::string_view text, int scale, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
 }  // namespace bramble::uisample

@@ -22,6 +22,7 @@
 #include "platform/transform.h"
 #include "platform/widgets.h"
 #include "screens/ui_adv.h"
+#include "screens/ui_adv_mode.h"
 #include "support/sample_gl_session.h"
 
 namespace bramble {
@@ -139,6 +140,46 @@ TEST_F(TextPixels, TheWindowFromItsDefinitionAtItsPlaces) {
     EXPECT_GT(CoverageIn(element("menu"), 1796, 790, 100, 64), area(100, 64) / 2);
     // No voice meter is drawn.
     EXPECT_EQ(CoverageIn(*adv().voiceProgressGroup(), 0, 0, 1920, 1080), 0);
+}
+
+}  // namespace
+}  // namespace bramble
+
+namespace bramble {
+namespace {
+
+// The mode panel and the side menu from the sample's definitions: each drawn where it slides to,
+// and nothing of it anywhere else.
+TEST_F(TextPixels, TheModePanelAndTheSideMenuAtTheirPlaces) {
+    ASSERT_TRUE(StepUntil([&] { return !lines_.empty() && adv().shown(); })) << session_->message();
+    adv().FinishReveal();
+    const auto area = [](int w, int h) { return w * h / 4; };
+    UIAdvMode& panel = *session_->objects().advmode;
+    panel.SetActive(true);
+    for (int i = 0; i < 30; ++i) ASSERT_FALSE(session_->Step().has_value());
+    platform::GameObject& bar = panel.gameObject();
+    // The bar hangs from the top edge, 1280 wide in the middle; the buttons lie on it in a row.
+    EXPECT_GT(CoverageIn(bar, 330, 8, 1260, 56), area(1260, 56) * 9 / 10);
+    EXPECT_EQ(CoverageIn(bar, 0, 80, 1920, 1000), 0);
+    EXPECT_EQ(CoverageIn(bar, 0, 0, 310, 80), 0);
+    EXPECT_EQ(CoverageIn(bar, 1610, 0, 310, 80), 0);
+    platform::GameObject& skip = *panel.Element("skip");
+    EXPECT_GT(CoverageIn(skip, 320 + 4 + 75 * 9, 4, 72, 60), area(72, 60) / 2);
+    EXPECT_EQ(CoverageIn(skip, 0, 0, 320 + 75 * 9, 1080), 0);
+    panel.SetActive(false);
+    for (int i = 0; i < 40; ++i) ASSERT_FALSE(session_->Step().has_value());
+    EXPECT_FALSE(session_->objects().uiflow->advmode->activeSelf());
+
+    UISysMenu& menu = *session_->objects().sysmenu;
+    menu.ShowSysMenu();
+    for (int i = 0; i < 30; ++i) ASSERT_FALSE(session_->Step().has_value());
+    platform::GameObject& grp = menu.gameObject();
+    // The plate down the right edge, its buttons on it; nothing left of it.
+    EXPECT_GT(CoverageIn(grp, 1340, 0, 580, 1080), area(580, 1080) * 9 / 10);
+    EXPECT_EQ(CoverageIn(grp, 0, 0, 1330, 1080), 0);
+    platform::GameObject& title = *menu.Element("title");
+    EXPECT_GT(CoverageIn(title, 1408, 170 + 110 * 5, 440, 80), area(440, 80) / 2);
+    EXPECT_EQ(CoverageIn(title, 0, 0, 1920, 160 + 110 * 5), 0);
 }
 
 }  // namespace
