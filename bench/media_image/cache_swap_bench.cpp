@@ -93,9 +93,16 @@ void BM_Swap(benchmark::State& state, bool prefetched, bool textureReady) {
         s.Show(asset->GetImage());
     }
 }
-BENCHMARK_CAPTURE(BM_Swap, Prefetched, true, false)->Name("BM_PrefetchedSwap")->Unit(benchmark::kMillisecond);
+// A fixed count for the prefetched swaps: each one's untimed decode takes far longer than the timed
+// share, so a count chosen by timed seconds would run for many minutes.
+constexpr int kPrefetchedSwaps = 300;
+BENCHMARK_CAPTURE(BM_Swap, Prefetched, true, false)
+    ->Name("BM_PrefetchedSwap")
+    ->Iterations(kPrefetchedSwaps)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Swap, PrefetchedTextureReady, true, true)
     ->Name("BM_PrefetchedSwapTextureReady")
+    ->Iterations(kPrefetchedSwaps)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Swap, Unprefetched, false, false)->Name("BM_UnprefetchedSwap")->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "platform/clock.h"
 #include "platform/render.h"
+#include "platform/render_device.h"
 #include "platform/render_shaders.h"
 #include "platform/transform.h"
 
@@ -20,6 +21,8 @@ namespace {
 
 constexpr std::uint32_t kVersion = 1;
 constexpr std::int32_t kMaxPictureSide = 4096;
+// The largest render-to-texture side (what every GL 3.3 device takes).
+constexpr std::int32_t kMaxTextureSide = 4096;
 
 std::string ShortString(ByteReader& r) { return r.string(r.u8()); }
 
@@ -195,7 +198,11 @@ void AnimPlayer::LoadData(std::shared_ptr<const AnimRigData> rig) {
     partObjects_.clear();
     textures_.clear();
     rig_ = std::move(rig);
-    if (!rig_) return;
+    drawn_ = false;
+    if (!rig_) {
+        SyncTexture();
+        return;
+    }
     for (const AnimPicture& p : rig_->pictures) {
         auto texture = std::make_shared<Texture>(p.width, p.height, TextureFormat::RGBA32, false);
         texture->LoadRawTextureData(p.rgba, RowOrder::TopDown);
@@ -252,6 +259,9 @@ void AnimPlayer::SetGrayscale(float amount) {
 }
 
 void AnimPlayer::ApplyColors() {
+    if (GameObject* quad = quad_.get()) {
+        if (auto* renderer = quad->GetComponent<SpriteRenderer>()) renderer->color = Color(1.0f, 1.0f, 1.0f, color_.a);
+    }
     for (Handle<GameObject>& part : partObjects_) {
         GameObject* object = part.get();
         if (!object) continue;
@@ -264,6 +274,8 @@ void AnimPlayer::ApplyColors() {
 
 void AnimPlayer::Update() { Advance(gameObject().scene().clock().deltaTime()); }
 
+void AnimPlayer::LateUpdate() { RenderToTexture(); }
+
 void AnimPlayer::Advance(float dt) {
     time_ += dt;
     if (rig_ && rig_->loopLength > 0) time_ = std::fmod(time_, rig_->loopLength);
@@ -273,6 +285,8 @@ void AnimPlayer::Advance(float dt) {
 
 void AnimPlayer::Pose() {
     if (!rig_) return;
+    const bool inTexture = SyncTexture();
+    const float alpha = PartAlpha();
     for (std::size_t i = 0; i < rig_->parts.size() && i < partObjects_.size(); ++i) {
         GameObject* object = partObjects_[i].get();
         if (!object) continue;
@@ -280,10 +294,6 @@ void AnimPlayer::Pose() {
         const AnimKey key = part.Sample(time_);
         bool shown = true;
         if (!part.variable.empty()) shown = std::lround(Value(part.variable)) == part.value;
-        if (shown && clip && part.parent < 0) {
-            shown = key.x >= clipRect.x && key.x <= clipRect.x + clipRect.width && key.y >= clipRect.y &&
-                    key.y <= clipRect.y + clipRect.height;
-        }
         if (object->activeSelf() != shown) object->SetActive(shown);
         if (object->layer() != gameObject().layer()) object->SetLayer(gameObject().layer());
         Transform& t = object->transform();
@@ -291,8 +301,83 @@ void AnimPlayer::Pose() {
         t.SetLocalEulerAngles(Vector3(0, 0, key.rotation));
         t.SetLocalScale(Vector3(key.scaleX, key.scaleY, 1));
         if (auto* renderer = object->GetComponent<SpriteRenderer>()) {
-            renderer->color = Color(color_.r, color_.g, color_.b, color_.a * std::clamp(key.alpha, 0.0f, 1.0f));
+            renderer->color = Color(color_.r, color_.g, color_.b, alpha * std::clamp(key.alpha, 0.0f, 1.0f));
+            // In a texture the parts are drawn by RenderToTexture only, never by a camera.
+            if (renderer->enabled() == inTexture) renderer->SetEnabled(!inTexture);
         }
+    }
+}
+
+bool AnimPlayer::SyncTexture() {
+    const bool wanted = renderToTexture && rig_ && textureWidth > 0 && textureHeight > 0;
+    Scene& scene = gameObject().scene();
+    if (!wanted) {
+        if (GameObject* quad = quad_.get()) {
+            quad->SetActive(false);
+            scene.Destroy(quad);
+        }
+        quad_.reset();
+        if (texture_) texture_->Release();
+        texture_.reset();
+        drawn_ = false;
+        return false;
+    }
+    const std::int32_t w = std::min(textureWidth, kMaxTextureSide), h = std::min(textureHeight, kMaxTextureSide);
+    if (!texture_ || texture_->width() != w || texture_->height() != h) {
+        if (texture_) texture_->Release();
+        texture_ = std::make_shared<RenderTexture>(w, h);
+        texture_->name = gameObject().name() + " (character)";
+        texture_->Create();
+        drawn_ = false;
+    }
+    GameObject* quad = quad_.get();
+    if (quad == nullptr) {
+        quad = &scene.CreateObject("RenderTexture", &gameObject());
+        quad->AddComponent<SpriteRenderer>();
+        quad_ = quad;
+    }
+    if (quad->layer() != gameObject().layer()) quad->SetLayer(gameObject().layer());
+    // The part of the texture shown: the clip rectangle (cut to the texture) or all of it, placed
+    // so that the rig's origin stays at the object's.
+    const float cx = static_cast<float>(w) / 2.0f, cy = static_cast<float>(h) / 2.0f;
+    Rect shown(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h));
+    if (clip) {
+        const float x0 = std::max(cx + clipRect.xMin(), 0.0f), x1 = std::min(cx + clipRect.xMax(), static_cast<float>(w));
+        const float y0 = std::max(cy + clipRect.yMin(), 0.0f), y1 = std::min(cy + clipRect.yMax(), static_cast<float>(h));
+        shown = Rect(x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f));
+    }
+    auto* renderer = quad->GetComponent<SpriteRenderer>();
+    if (shown.width <= 0.0f || shown.height <= 0.0f) {
+        renderer->sprite.reset();  // an empty clip shows nothing
+    } else if (!renderer->sprite || renderer->sprite->texture != texture_ || renderer->sprite->rect != shown) {
+        auto sprite = std::make_shared<Sprite>();
+        sprite->texture = texture_;
+        sprite->rect = shown;
+        sprite->pivot = Vector2((cx - shown.x) / shown.width, (cy - shown.y) / shown.height);
+        renderer->sprite = std::move(sprite);
+    }
+    renderer->color = Color(1.0f, 1.0f, 1.0f, color_.a);
+    // Shown once the texture holds the parts (a new texture's contents are undefined).
+    renderer->SetEnabled(drawn_);
+    return true;
+}
+
+void AnimPlayer::RenderToTexture() {
+    if (!texture_ || !rig_) return;
+    if (RenderDevice* device = RenderDevice::Current()) {
+        std::vector<const Renderer*> parts;
+        parts.reserve(partObjects_.size());
+        for (const Handle<GameObject>& part : partObjects_) {
+            if (const GameObject* object = part.get()) {
+                if (const auto* renderer = object->GetComponent<SpriteRenderer>()) parts.push_back(renderer);
+            }
+        }
+        device->DrawPass(BuildRenderersPass(parts, gameObject().transform().worldToLocalMatrix(), texture_,
+                                            gameObject().name()));
+    }
+    drawn_ = true;
+    if (GameObject* quad = quad_.get()) {
+        if (auto* renderer = quad->GetComponent<SpriteRenderer>()) renderer->SetEnabled(true);
     }
 }
 
@@ -300,6 +385,9 @@ void AnimPlayer::OnDestroy() {
     partObjects_.clear();
     textures_.clear();
     rig_.reset();
+    if (texture_) texture_->Release();
+    texture_.reset();
+    quad_.reset();
 }
 
 }  // namespace bramble::platform

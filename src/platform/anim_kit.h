@@ -33,6 +33,7 @@
 
 namespace bramble::platform {
 
+class RenderTexture;
 class Texture;
 class SpriteRenderer;
 
@@ -139,17 +140,28 @@ public:
     float grayscale() const { return grayscale_; }
     void SetGrayscale(float amount);
 
-    // Render-to-texture settings: the character mapped into a texture of textureWidth x
-    // textureHeight, cut to the clip rectangle (object units, from the rig's centre) when `clip`
-    // is on. Parts outside the rectangle are not drawn.
+    // Render-to-texture: the parts are drawn into a texture of textureWidth x textureHeight
+    // pixels, one to a unit of the object, the rig's origin at its centre, and the texture is
+    // shown on a quad at the rig's place (a child object "RenderTexture") in place of the parts.
+    // The vertex colour's alpha then fades the whole character, so overlapping parts never show
+    // through each other. With `clip` the quad shows only clipRect (units from the rig's origin)
+    // of the texture. The settings apply from the next Pose.
     bool renderToTexture = false;
     std::int32_t textureWidth = 2048;
     std::int32_t textureHeight = 1024;
     bool clip = false;
     Rect clipRect{};
 
+    // Draws the parts into the texture now (the late phase of every frame does it, once the
+    // frame's poses and fades are done). Nothing without render-to-texture or a device.
+    void RenderToTexture();
+    // The texture drawn into (null without render-to-texture) and the quad showing it.
+    const std::shared_ptr<RenderTexture>& renderTexture() const { return texture_; }
+    GameObject* textureQuad() const { return quad_.get(); }
+
     // Advances the rig time (game time) and poses the parts.
     void Update() override;
+    void LateUpdate() override;
     // Moves the rig time and the variable blends on by dt seconds, then poses the parts.
     void Advance(float dt);
     void OnDestroy() override;
@@ -164,10 +176,18 @@ private:
     };
     void ApplyColors();
     float Value(const std::string& name) const;
+    // Makes, keeps or drops the texture and its quad as the settings ask; true while the parts
+    // are drawn into the texture.
+    bool SyncTexture();
+    // The alpha the parts are drawn with (the quad takes the vertex alpha in a texture).
+    float PartAlpha() const { return texture_ ? 1.0f : color_.a; }
 
     std::shared_ptr<const AnimRigData> rig_;
     std::vector<std::shared_ptr<Texture>> textures_;
     std::vector<Handle<GameObject>> partObjects_;
+    std::shared_ptr<RenderTexture> texture_;
+    Handle<GameObject> quad_;
+    bool drawn_ = false;  // the texture holds the parts' picture
     std::map<std::string, Blend, std::less<>> variables_;
     Color color_{0.5f, 0.5f, 0.5f, 1.0f};
     float grayscale_ = 0;

@@ -6,9 +6,16 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/background_free.h"
+
 namespace bramble::platform {
 
 struct RecordingDevice::Buffer final : DeviceTexture {
+    Buffer() = default;
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    // A full-screen picture's bytes are freed off the main thread.
+    ~Buffer() override { BackgroundFree::Bytes(std::move(rgba)); }
     std::int32_t w = 0, h = 0;
     std::vector<std::uint8_t> rgba;
 };

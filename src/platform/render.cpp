@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "core/background_free.h"
 #include "core/error.h"
 #include "platform/render_device.h"
 #include "platform/render_shaders.h"
@@ -42,7 +43,11 @@ Texture::Texture(std::int32_t width, std::int32_t height, TextureFormat format, 
     liveTextures_.fetch_add(1, std::memory_order_relaxed);
 }
 
-Texture::~Texture() { liveTextures_.fetch_sub(1, std::memory_order_relaxed); }
+Texture::~Texture() {
+    // A full-screen picture's bytes are freed off this thread (the device's copy goes with device_).
+    BackgroundFree::Bytes(std::move(pixels));
+    liveTextures_.fetch_sub(1, std::memory_order_relaxed);
+}
 
 std::size_t Texture::liveCount() { return liveTextures_.load(std::memory_order_relaxed); }
 
@@ -52,7 +57,7 @@ void Texture::Reinitialize(std::int32_t width, std::int32_t height, TextureForma
     format_ = format;
     mipmaps_ = mipmaps;
     readable_ = true;
-    pixels.clear();
+    BackgroundFree::Bytes(std::move(pixels));
     device_.reset();
     Touch();
 }
@@ -191,10 +196,7 @@ void Texture::Apply(bool makeNoLongerReadable) {
 }
 
 void Texture::DeviceTookContents() {
-    if (!readable_) {
-        pixels.clear();
-        pixels.shrink_to_fit();
-    }
+    if (!readable_) BackgroundFree::Bytes(std::move(pixels));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -49,7 +49,7 @@ std::shared_ptr<Material> DefaultUIMaterial() {
 namespace {
 
 struct PassBuilder {
-    const Camera& camera;
+    const Camera* camera = nullptr;  // the canvases' camera (none for a list of renderers)
     Matrix4x4 view;
     float halfW = 1.0f, halfH = 1.0f;
     std::vector<DrawItem> world;
@@ -181,7 +181,7 @@ struct PassBuilder {
             }
             clip = m;
         }
-        if (camera.Culls(o.layer())) {
+        if (camera != nullptr && camera->Culls(o.layer())) {
             for (std::size_t i = 0; i < o.componentCount(); ++i) {
                 const Component& c = o.component(i);
                 if (!c.isActiveAndEnabled()) continue;
@@ -211,7 +211,36 @@ struct PassBuilder {
     }
 };
 
+// Render queue, then depth back to front, then creation order.
+void SortWorldDraws(std::vector<DrawItem>& draws) {
+    std::stable_sort(draws.begin(), draws.end(), [](const DrawItem& a, const DrawItem& c) {
+        if (a.renderQueue != c.renderQueue) return a.renderQueue < c.renderQueue;
+        if (a.depth != c.depth) return a.depth > c.depth;
+        return a.creation < c.creation;
+    });
+}
+
 }  // namespace
+
+RenderPass BuildRenderersPass(std::span<const Renderer* const> renderers, const Matrix4x4& view,
+                              std::shared_ptr<RenderTexture> target, std::string name) {
+    RenderPass pass;
+    pass.cameraName = std::move(name);
+    pass.width = target ? std::max(target->width(), 1) : 1;
+    pass.height = target ? std::max(target->height(), 1) : 1;
+    pass.target = std::move(target);
+    PassBuilder b;
+    b.view = view;
+    b.halfW = static_cast<float>(pass.width) / 2.0f;
+    b.halfH = static_cast<float>(pass.height) / 2.0f;
+    for (const Renderer* r : renderers) {
+        if (r != nullptr && r->gameObject().activeInHierarchy()) b.AddRenderer(*r);
+    }
+    SortWorldDraws(b.world);
+    pass.draws = std::move(b.world);
+    for (std::size_t i = 0; i < pass.draws.size(); ++i) pass.draws[i].order = i;
+    return pass;
+}
 
 RenderPass BuildRenderPass(const Camera& camera, std::int32_t targetWidth, std::int32_t targetHeight) {
     RenderPass pass;
@@ -223,7 +252,7 @@ RenderPass BuildRenderPass(const Camera& camera, std::int32_t targetWidth, std::
     const GameObject& camObj = camera.gameObject();
     pass.cameraName = camObj.name();
 
-    PassBuilder b{camera, camObj.transform().worldToLocalMatrix(), 1.0f, 1.0f, {}, {}};
+    PassBuilder b{&camera, camObj.transform().worldToLocalMatrix(), 1.0f, 1.0f, {}, {}};
     b.halfH = camera.orthographicSize > 0.0f ? camera.orthographicSize : 1.0f;
     b.halfW = b.halfH * static_cast<float>(pass.width) / static_cast<float>(pass.height);
 
@@ -232,11 +261,7 @@ RenderPass BuildRenderPass(const Camera& camera, std::int32_t targetWidth, std::
         if (!r->isActiveAndEnabled() || !camera.Culls(r->gameObject().layer())) continue;
         b.AddRenderer(*r);
     }
-    std::stable_sort(b.world.begin(), b.world.end(), [](const DrawItem& a, const DrawItem& c) {
-        if (a.renderQueue != c.renderQueue) return a.renderQueue < c.renderQueue;
-        if (a.depth != c.depth) return a.depth > c.depth;
-        return a.creation < c.creation;
-    });
+    SortWorldDraws(b.world);
 
     std::vector<const Canvas*> canvases;
     for (const Canvas* canvas : scene.FindAllOfType<Canvas>()) {

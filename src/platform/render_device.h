@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,13 @@ struct RenderPass {
 
 // The draw list of one camera onto a target of the given size (see the top of this file).
 RenderPass BuildRenderPass(const Camera& camera, std::int32_t targetWidth, std::int32_t targetHeight);
+
+// The draw list of the given sprite and mesh renderers on active objects, enabled or not (a part
+// drawn only into a texture keeps its renderer off for the cameras), seen through `view` (world
+// to the target's own space, whose origin is the target's centre) onto `target` at one unit to a
+// pixel, in a camera's draw order; cleared to transparent. `name` stands for the camera's name.
+RenderPass BuildRenderersPass(std::span<const Renderer* const> renderers, const Matrix4x4& view,
+                              std::shared_ptr<RenderTexture> target, std::string name);
 
 // The default material of a renderer without one (a shared, plain sprite material).
 std::shared_ptr<Material> DefaultSpriteMaterial();

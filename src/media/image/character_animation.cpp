@@ -193,6 +193,7 @@ void CharacterAnimation::Destroy() {
         p->renderToTexture = false;
         p->clip = false;
         p->SetGrayscale(0.0f);
+        p->Pose();  // the texture goes now, not when the player is next borrowed
     }
     if (AssetCache* cache = AssetCache::Current()) {
         AssetCache::CharacterAnimation::ReturnAnimation(*cache, std::move(cacheEntry_));

@@ -10,6 +10,7 @@
 #include "platform/anim_kit.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "support/anim_texture_cases.h"
 #include "support/render_fixtures.h"
 
 namespace bramble::gl {
@@ -111,6 +112,31 @@ TEST_F(AnimKitPixels, KeyframesMoveAPartOverTheLoop) {
     EXPECT_GT(At(16, 28).g, 0.9f);  // the top at time 1
     EXPECT_LT(At(16, 4).g, 0.1f);
 }
+
+// Render-to-texture: the same cases as on the headless device.
+class AnimKitTexturePixels : public AnimKitPixels {
+protected:
+    void SetUp() override {
+        AnimKitPixels::SetUp();
+        if (IsSkipped()) return;
+        stage = std::make_unique<test_support::AnimTextureStage>(*device_, 0.5f);
+    }
+    void TearDown() override {
+        stage.reset();
+        AnimKitPixels::TearDown();
+    }
+    std::unique_ptr<test_support::AnimTextureStage> stage;
+};
+
+TEST_F(AnimKitTexturePixels, TheCharacterIsDrawnIntoItsTextureAndShownInPlace) {
+    test_support::CheckTextureShowsTheCharacterInPlace(*stage);
+}
+
+TEST_F(AnimKitTexturePixels, AFadeInATextureHidesThePartsBehind) {
+    test_support::CheckFadeInATextureHidesWhatIsBehind(*stage);
+}
+
+TEST_F(AnimKitTexturePixels, TheClipRectangleCutsTheShownTexture) { test_support::CheckClipCutsTheTexture(*stage); }
 
 }  // namespace
 }  // namespace bramble::gl

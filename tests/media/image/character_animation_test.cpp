@@ -146,7 +146,11 @@ TEST_F(CharacterAnimationTest, TheBorrowedPlayerHangsUnderTheLayerWithItsVariabl
     EXPECT_FLOAT_EQ(p->grayscale(), 0.4f);
     layer.anim->SetAlpha(0.25f);
     EXPECT_FLOAT_EQ(layer.anim->Alpha(), 0.25f);
-    EXPECT_FLOAT_EQ(p->gameObject().child(0)->GetComponent<platform::SpriteRenderer>()->color.a, 0.25f);
+    // Clipped, the character is drawn through its texture: the quad showing it fades, the parts
+    // inside it stay whole.
+    ASSERT_NE(p->textureQuad(), nullptr);
+    EXPECT_FLOAT_EQ(p->textureQuad()->GetComponent<platform::SpriteRenderer>()->color.a, 0.25f);
+    EXPECT_FLOAT_EQ(p->gameObject().child(0)->GetComponent<platform::SpriteRenderer>()->color.a, 1.0f);
 }
 
 TEST_F(CharacterAnimationTest, AWaitingBindHoldsTheStoryUntilTheDataLoadsThenContinuesItOnce) {
