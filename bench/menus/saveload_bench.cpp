@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "support/sample_game_run.h"
 #include "engine/engine_main.h"
 #include "engine/headless_runner.h"
 #include "menus/ui_saveload.h"
@@ -27,39 +28,8 @@ namespace fs = std::filesystem;
 using namespace bramble;
 
 #ifdef BRAMBLE_SAMPLE_GAME
-struct Game {
-    fs::path dir = fs::temp_directory_path() / ("bramble-bench-saveload-" + std::to_string(::getpid()));
-    std::vector<std::string> lines;
-    std::unique_ptr<HeadlessSession> session;
-
-    explicit Game(std::size_t upTo) {
-        log::SetMinLevel(log::Level::Error);
-        fs::remove_all(dir);
-        RunOptions o;
-        o.gameDir = BRAMBLE_SAMPLE_GAME;
-        o.headless = true;
-        o.lang = 0;
-        o.saveDir = dir.string();
-        o.maxFrames = 200000;
-        o.choices = {1};
-        SessionDevices devices;
-        devices.interactive = true;  // nobody clicks but the bench: the story stays on its line
-        session = std::make_unique<HeadlessSession>(o, [this](const std::string& l) { lines.push_back(l); },
-                                                    std::move(devices));
-        // The reader presses the title's "continue" (a new game), then lets the lines come.
-        bool continued = false;
-        while (lines.size() < upTo && !session->Step()) {
-            UITitle* title = session->objects().title;
-            if (!continued && title && e().lateLoadDone() && session->objects().uiflow->top() == session->objects().titleMenu)
-                continued = title->Press("continue");
-        }
-        for (int i = 0; i < 30; ++i) session->Step();
-    }
-    ~Game() {
-        session.reset();
-        fs::remove_all(dir);
-    }
-    EngineMain& e() { return session->engine(); }
+struct Game : testing::SampleGameRun {
+    explicit Game(std::size_t upTo) : SampleGameRun(BRAMBLE_SAMPLE_GAME, "saveload", upTo, true) {}
 };
 
 void OpenLoadScreen(benchmark::State& state, std::size_t entries) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "support/sample_game_run.h"
 #include "engine/engine_main.h"
 #include "engine/headless_runner.h"
 #include "media/image/screen_effects.h"
@@ -29,31 +30,8 @@ namespace fs = std::filesystem;
 using namespace bramble;
 
 #ifdef BRAMBLE_SAMPLE_GAME
-struct Game {
-    fs::path dir = fs::temp_directory_path() / ("bramble-bench-saves-" + std::to_string(::getpid()));
-    std::vector<std::string> lines;
-    std::unique_ptr<HeadlessSession> session;
-
-    explicit Game(std::size_t upTo) {
-        log::SetMinLevel(log::Level::Error);
-        fs::remove_all(dir);
-        RunOptions o;
-        o.gameDir = BRAMBLE_SAMPLE_GAME;
-        o.headless = true;
-        o.lang = 0;
-        o.saveDir = dir.string();
-        o.maxFrames = 20000;
-        o.choices = {1};
-        session = std::make_unique<HeadlessSession>(o, [this](const std::string& l) { lines.push_back(l); });
-        while (lines.size() < upTo && !session->Step()) {
-        }
-        session->Step();
-    }
-    ~Game() {
-        session.reset();
-        fs::remove_all(dir);
-    }
-    EngineMain& e() { return session->engine(); }
+struct Game : testing::SampleGameRun {
+    explicit Game(std::size_t upTo) : SampleGameRun(BRAMBLE_SAMPLE_GAME, "saves", upTo, false) {}
 };
 
 void BM_SlotSave500(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include "engine/run_options.h"
 #include "platform/recording_device.h"
 #include "platform/render_device.h"
+#include "support/temp_dir.h"
 
 namespace bramble {
 namespace {
@@ -22,12 +23,16 @@ protected:
 };
 
 TEST_F(SampleRender, EveryFrameDrawsTheGameViewThenTheInterfaceOverIt) {
+    test_support::TempDir saves;  // a save folder of its own: "continue" is a new game
     RunOptions options;
     options.gameDir = BRAMBLE_SAMPLE_GAME;
+    options.saveDir = saves.str();
     SessionDevices devices;
     devices.interactive = true;  // the reader presses continue on the title, then nobody clicks
     std::vector<std::string> lines;
     HeadlessSession session(options, [&lines](const std::string& line) { lines.push_back(line); }, std::move(devices));
+    // The screen is the device's: the game view's texture follows it.
+    session.app().SetScreenSize(192, 108);
     for (int i = 0; i < 2000 && lines.empty(); ++i) {
         ASSERT_FALSE(session.Step()) << session.message();
         session.PressOnTitle("continue");

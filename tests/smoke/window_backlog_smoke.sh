@@ -10,16 +10,8 @@ set -uo pipefail
 exe=$1
 game=$2
 reader=$3
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-command -v Xvfb >/dev/null || { echo "backlog: Xvfb is not installed (tools/dev installs xvfb)"; exit 1; }
 source "$(dirname "$0")/xvfb.sh"
+smoke_prologue backlog
 start_xvfb 141 190 backlog 1280x720
 shots=${BRAMBLE_SMOKE_SHOTS:-$work}
 mkdir -p "$shots"

@@ -8,17 +8,9 @@ set -uo pipefail
 exe=$1
 game=$2
 clicker=$3
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-command -v Xvfb >/dev/null || { echo "smoke: Xvfb is not installed (tools/dev installs xvfb)"; exit 1; }
-
 source "$(dirname "$0")/xvfb.sh"
+smoke_prologue smoke
+
 start_xvfb 141 190 smoke
 
 start_player "$exe" "$game" 20 10 smoke

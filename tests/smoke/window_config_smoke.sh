@@ -8,17 +8,9 @@ set -uo pipefail
 exe=$1
 game=$2
 reader=$3
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-command -v Xvfb >/dev/null || { echo "config: Xvfb is not installed (tools/dev installs xvfb)"; exit 1; }
-command -v python3 >/dev/null || { echo "config: python3 is needed to read the screenshots"; exit 1; }
 source "$(dirname "$0")/xvfb.sh"
+smoke_prologue config
+command -v python3 >/dev/null || { echo "config: python3 is needed to read the screenshots"; exit 1; }
 # The screen is the window's size: the 1920 x 1080 frame at 2/3.
 start_xvfb 231 260 config 1280x720
 

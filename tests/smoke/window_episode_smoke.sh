@@ -9,22 +9,14 @@ exe=$1
 game=$2
 server=$3
 reader=$4
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-command -v Xvfb >/dev/null || { echo "smoke: Xvfb is not installed (tools/dev installs xvfb)"; exit 1; }
+source "$(dirname "$0")/xvfb.sh"
+smoke_prologue smoke
 
 timeout 60 "$exe" --headless --game "$game" --save-dir "$work/save" --choices 1 >"$work/first.txt" 2>&1 ||
   { echo "smoke: the first chapter could not be read"; cat "$work/first.txt"; exit 1; }
 mkdir -p "$work/save/cache"
 cp "$server/ep1.dat" "$work/save/cache/" || { echo "smoke: no ep1.dat in $server"; exit 1; }
 
-source "$(dirname "$0")/xvfb.sh"
 start_xvfb 191 240 smoke
 
 DISPLAY=":$display" WAYLAND_DISPLAY= timeout 60 "$exe" --game "$game" --save-dir "$work/save" --quit-after 30 \

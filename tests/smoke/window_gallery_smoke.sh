@@ -10,22 +10,12 @@ set -uo pipefail
 exe=$1
 game=$2
 reader=$3
-work=$(mktemp -d)
-xvfb_pid=
-player=
-cleanup() {
-  [ -n "$player" ] && kill "$player" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-command -v Xvfb >/dev/null || { echo "smoke: Xvfb is not installed (tools/dev installs xvfb)"; exit 1; }
+source "$(dirname "$0")/xvfb.sh"
+smoke_prologue smoke
 
 timeout 120 "$exe" --headless --game "$game" --save-dir "$work/save" --choices 1 >"$work/story.txt" 2>&1 ||
   { echo "smoke: the headless story did not end well:"; cat "$work/story.txt"; exit 1; }
 
-source "$(dirname "$0")/xvfb.sh"
 start_xvfb 241 290 smoke
 
 DISPLAY=":$display" WAYLAND_DISPLAY= timeout 60 "$exe" --game "$game" --save-dir "$work/save" \

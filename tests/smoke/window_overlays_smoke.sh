@@ -9,16 +9,8 @@ exe=$1
 game=$2
 reader=$3
 shots=${4:-}
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-command -v Xvfb >/dev/null || { echo "overlays: Xvfb is not installed (tools/dev installs xvfb)"; exit 1; }
 source "$(dirname "$0")/xvfb.sh"
+smoke_prologue overlays
 # The screen is the window's size, so the window shows the whole frame scaled by 2/3.
 start_xvfb 141 190 overlays 1280x720
 start_player "$exe" "$game" 55 15 overlays

@@ -12,18 +12,8 @@ exe=$1
 game=$2
 reader=$3
 compare=$4
-work=$(mktemp -d)
-xvfb_pid=
-player=
-cleanup() {
-  [ -n "$player" ] && kill "$player" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-command -v Xvfb >/dev/null || { echo "saveload: Xvfb is not installed (tools/dev installs xvfb)"; exit 1; }
 source "$(dirname "$0")/xvfb.sh"
+smoke_prologue saveload
 # The screen is the window's size: the window shows the 1920 x 1080 frame scaled by 2/3.
 start_xvfb 191 240 saveload 1280x720
 

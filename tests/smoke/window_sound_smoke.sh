@@ -7,20 +7,10 @@ set -uo pipefail
 exe=$1
 game=$2
 check=$3
-work=$(mktemp -d)
-xvfb_pid=
-run_pid=
-cleanup() {
-  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-command -v Xvfb >/dev/null || { echo "sound smoke: Xvfb is not installed (tools/dev installs xvfb)"; exit 1; }
+source "$(dirname "$0")/xvfb.sh"
+smoke_prologue "sound smoke"
 command -v xdotool >/dev/null || { echo "sound smoke: xdotool is not installed (tools/dev installs it)"; exit 1; }
 
-source "$(dirname "$0")/xvfb.sh"
 start_xvfb 141 190 "sound smoke"
 
 DISPLAY=":$display" WAYLAND_DISPLAY= SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" \

@@ -1,5 +1,25 @@
-# Sourced by the window smoke tests: starts a private Xvfb on the first free display number in
-# FIRST..LAST and waits for its socket. Sets `display` and `xvfb_pid`; logs to "$work/xvfb.log";
+# Sourced by the window smoke tests: a scratch folder and a private Xvfb display, the player on it
+# and the reader's common steps.
+
+# The scratch folder "$work"; at exit the player ("$player" or "$run_pid"), Xvfb and the folder go.
+# Without Xvfb says so (prefixed with LABEL) and exits 1.
+#   smoke_prologue LABEL
+smoke_prologue() {
+  work=$(mktemp -d)
+  xvfb_pid=
+  player=
+  run_pid=
+  trap smoke_cleanup EXIT
+  command -v Xvfb >/dev/null || { echo "$1: Xvfb is not installed (tools/dev installs xvfb)"; exit 1; }
+}
+smoke_cleanup() {
+  [ -n "${player:-}" ] && kill "$player" 2>/dev/null
+  [ -n "${run_pid:-}" ] && kill "$run_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+
+# Starts a private Xvfb on the first free display number in FIRST..LAST and waits for its socket. Sets `display` and `xvfb_pid`; logs to "$work/xvfb.log";
 # on failure prints why (prefixed with LABEL) and exits 1.
 #   start_xvfb FIRST LAST LABEL [WIDTHxHEIGHT]   (the screen, 1600x900 unless given)
 start_xvfb() {
