@@ -13,11 +13,6 @@ namespace {
 
 using fixtures::Pixels;
 
-struct Drawn {
-    std::string name;
-    Pixels pixels;
-};
-
 // A round button of that colour with a light mark drawn by `mark` (x, y from the top left).
 template <class Mark>
 Pixels RoundButton(std::uint8_t r, std::uint8_t g, std::uint8_t b, Mark mark) {

@@ -14,11 +14,6 @@ namespace {
 
 using fixtures::Pixels;
 
-struct Drawn {
-    std::string name;
-    Pixels pixels;
-};
-
 // The left column's captions, the controls' column and the resets' column (content units).
 constexpr int kCaptionX = 200, kControlX = 600, kResetX = 1300, kRowStep = 70;
 constexpr int kCaptionW = 360, kCaptionH = 50, kSliderLength = 640, kHandleW = 40, kHandleH = 50;

@@ -37,11 +37,6 @@ Pixels Box(bool marked) {
     return p;
 }
 
-struct Drawn {
-    std::string name;
-    Pixels pixels;
-};
-
 std::vector<Drawn> Pictures() {
     return {
         {"backdrop", Pixels::Solid(1920, 1080, 10, 12, 20, 150)},

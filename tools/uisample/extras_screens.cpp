@@ -12,11 +12,6 @@ namespace {
 
 using fixtures::Pixels;
 
-struct Drawn {
-    std::string name;
-    Pixels pixels;
-};
-
 // A backdrop of one colour with a lighter band across its middle.
 Pixels Backdrop(const std::uint8_t (&c)[3]) {
     Pixels p = Pixels::Solid(1920, 1080, c[0], c[1], c[2], 255);

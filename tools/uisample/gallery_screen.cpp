@@ -15,11 +15,6 @@ namespace {
 
 using fixtures::Pixels;
 
-struct Drawn {
-    std::string name;
-    Pixels pixels;
-};
-
 // The backdrop: a deep green field darkening downwards, a band for the tabs along the top.
 Pixels Backdrop() {
     Pixels p = Pixels::Solid(1920, 1080, 0, 0, 0, 255);

@@ -12,11 +12,6 @@ namespace {
 
 using fixtures::Pixels;
 
-struct Drawn {
-    std::string name;
-    Pixels pixels;
-};
-
 constexpr int kBarW = 1280, kBarH = 70;
 constexpr int kFrameW = 72, kFrameH = 60;
 

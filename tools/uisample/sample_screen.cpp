@@ -17,11 +17,6 @@ namespace bramble::uisample {
 
 namespace {
 
-struct Drawn {
-    std::string name;
-    fixtures::Pixels pixels;
-};
-
 using fixtures::Framed;
 
 // A filled disc on a clear square (the clear corners take no pointer hits).

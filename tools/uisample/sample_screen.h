@@ -17,6 +17,12 @@ struct SampleFile {
     std::vector<std::uint8_t> bytes;
 };
 
+// A picture drawn by a screen's tool, by its name under "ui/" (without the extension).
+struct Drawn {
+    std::string name;
+    fixtures::Pixels pixels;
+};
+
 // The definition file's name and the picture names it uses (without folder and extension).
 inline constexpr const char* kDefinition = "samplescreen.csv";
 

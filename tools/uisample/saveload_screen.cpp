@@ -12,11 +12,6 @@ namespace {
 
 using fixtures::Pixels;
 
-struct Drawn {
-    std::string name;
-    Pixels pixels;
-};
-
 // A dark field shading from slate at the top to near black, with a band behind the tabs.
 Pixels Backdrop() {
     Pixels p = Pixels::Solid(1920, 1080, 0, 0, 0, 255);

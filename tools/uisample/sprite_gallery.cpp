@@ -12,11 +12,6 @@ namespace {
 
 using fixtures::Pixels;
 
-struct Drawn {
-    std::string name;
-    Pixels pixels;
-};
-
 // One picture of the character: the head with the face's eyes and mouth, the body in the outfit's
 // colour, the arms down (first pose) or raised (second pose), and the blush marks.
 Pixels Character(const std::uint8_t (&outfit)[3], int pose, int face, bool blush) {

@@ -13,11 +13,6 @@ namespace {
 
 using fixtures::Pixels;
 
-struct Drawn {
-    std::string name;
-    Pixels pixels;
-};
-
 // A sky from `top` to `bottom` over a dark field with a glasshouse's outline, in the colours of
 // one of the three backgrounds.
 Pixels Background(std::uint8_t tr, std::uint8_t tg, std::uint8_t tb, std::uint8_t br, std::uint8_t bg, std::uint8_t bb) {

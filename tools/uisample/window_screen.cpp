@@ -145,11 +145,6 @@ std::vector<WindowPart> WindowMenuLayout() {
 
 namespace {
 
-struct Drawn {
-    std::string name;
-    Pixels pixels;
-};
-
 std::vector<Drawn> WindowPictures() {
     std::vector<Drawn> out;
     // The plate is light so that the window colour preference tints it; a lighter rule on top.
